@@ -1,0 +1,148 @@
+#include "swarm.h"
+
+#include <cmath>
+
+#include "blend_sums.h"
+#include "numbers.h"
+
+namespace rivuly {
+
+namespace {
+
+// A double at or beyond this magnitude rounds to an infinite single.
+constexpr double kSingleOverflow = 0x1.ffffffp+127;
+
+std::uint32_t ColourPart(float draw, double scale) {
+    return static_cast<std::uint32_t>(std::nearbyint(draw * scale)); // ties to even
+}
+
+} // namespace
+
+CountReading Swarm::Rebuild(std::string_view countText) { return Rebuild(countText, false); }
+
+CountReading Swarm::Load(std::string_view countText) { return Rebuild(countText, true); }
+
+CountReading Swarm::Rebuild(std::string_view countText, bool setLoadNoise) {
+    const double count = std::nearbyint(ReadNumber(countText)); // ties to even
+    if (count < kMinCount) return CountReading::kTooSmall;
+    if (count > kMaxCount) return CountReading::kTooLarge;
+
+    count_ = static_cast<std::int16_t>(count);
+    if (setLoadNoise) Noise = 0.4f;
+    tail_ = rivuly::Tail(count_);
+    swimmers_.assign(static_cast<std::size_t>(count_), Swimmer{});
+    Start();
+    return CountReading::kAccepted;
+}
+
+NoiseReading Swarm::SetNoise(std::string_view noiseText) {
+    const double noise = ReadNumber(noiseText) / 10.0;
+    if (!(std::fabs(noise) < kSingleOverflow)) return NoiseReading::kOutOfRange;
+    Noise = static_cast<float>(noise);
+    return NoiseReading::kAccepted;
+}
+
+void Swarm::Start() {
+    for (Swimmer& s : swimmers_) {
+        const std::uint32_t red = ColourPart(random_.Draw(), 150.0);
+        const std::uint32_t green = ColourPart(random_.Draw(), 255.0);
+        const std::uint32_t blue = ColourPart(random_.Draw(), 150.0);
+        s.color = red | green << 8 | blue << 16;
+    }
+    // The left group is swimmers k with Count / 2 > k (k from 1), the rest
+    // start on the right.
+    const double half = count_ / 2.0;
+    for (std::size_t i = 0; i < swimmers_.size(); ++i) {
+        Swimmer& s = swimmers_[i];
+        s.x0 = s.x = half > static_cast<double>(i + 1) ? 30.0f : 70.0f;
+        s.y0 = s.y = 50.0f;
+    }
+    if (StartTimer) StartTimer();
+}
+
+void Swarm::Tick(bool pinFirst) {
+    if (count_ < kMinCount) return;
+    AgeTails();
+    if (Pressed) PullToPointer();
+    WallsAndMove();
+    BlendSums(swimmers_);
+    Blend();
+    Jitter();
+    if (pinFirst) Pin();
+}
+
+void Swarm::AgeTails() { tail_.Age(); }
+
+void Swarm::PullToPointer() {
+    swimmers_[0].x = MouseX;
+    swimmers_[0].y = MouseY;
+    for (Swimmer& s : swimmers_) {
+        const double dx = static_cast<double>(MouseX) - s.x;
+        const double dy = static_cast<double>(MouseY) - s.y;
+        if (std::sqrt(dx * dx + dy * dy) < 10.0) {
+            s.vx = Store(s.vx + dx / 50.0);
+            s.vy = Store(s.vy + dy / 50.0);
+        }
+    }
+}
+
+void Swarm::WallsAndMove() {
+    for (Swimmer& s : swimmers_) {
+        if (s.x > 100.0f) {
+            if (Blocked[kRight]) { s.x = 100.0f; s.vx = -s.vx; }
+            else s.x = Store(s.x - 100.0);
+        }
+        if (s.y > 100.0f) {
+            if (Blocked[kBottom]) { s.y = 100.0f; s.vy = -s.vy; }
+            else s.y = Store(s.y - 100.0);
+        }
+        // An overshoot past the left or top edge lands as far beyond the
+        // opposite edge, not as far inside it.
+        if (s.x < 0.0f) {
+            if (Blocked[kLeft]) { s.x = 0.0f; s.vx = -s.vx; }
+            else s.x = Store(100.0 - s.x);
+        }
+        if (s.y < 0.0f) {
+            if (Blocked[kTop]) { s.y = 0.0f; s.vy = -s.vy; }
+            else s.y = Store(100.0 - s.y);
+        }
+        s.wsum = 0.0f;
+        s.x = Store(static_cast<double>(s.x) + s.vx);
+        s.y = Store(static_cast<double>(s.y) + s.vy);
+        s.ox = s.x;
+        s.oy = s.y;
+    }
+}
+
+void Swarm::Blend() {
+    for (std::size_t i = 0; i < swimmers_.size(); ++i) {
+        Swimmer& s = swimmers_[i];
+        // Neighbours too far away to weigh anything leave no mean to move by:
+        // the swimmer stays where its own move put it.
+        if (s.wsum == 0.0f) {
+            s.x = s.ox;
+            s.y = s.oy;
+        } else {
+            s.x = Store((static_cast<double>(s.x) - s.ox) / s.wsum + s.ox);
+            s.y = Store((static_cast<double>(s.y) - s.oy) / s.wsum + s.oy);
+        }
+        tail_.At(0, static_cast<int>(i)) = {s.x, s.y};
+    }
+}
+
+void Swarm::Jitter() {
+    const double noise = Noise;
+    for (Swimmer& s : swimmers_) {
+        const double ux = random_.Draw();
+        s.vx = Store((static_cast<double>(s.x) - s.ox) + ux * noise - noise / 2.0);
+        const double uy = random_.Draw();
+        s.vy = Store((static_cast<double>(s.y) - s.oy) + uy * noise - noise / 2.0);
+    }
+}
+
+void Swarm::Pin() {
+    swimmers_[0].x = swimmers_[0].x0;
+    swimmers_[0].y = swimmers_[0].y0;
+}
+
+} // namespace rivuly
