@@ -18,6 +18,10 @@ std::uint32_t ColourPart(float draw, double scale) {
 
 } // namespace
 
+std::uint32_t MakeColour(float red, float green, float blue) {
+    return ColourPart(red, 150.0) | ColourPart(green, 255.0) << 8 | ColourPart(blue, 150.0) << 16;
+}
+
 CountReading Swarm::Rebuild(std::string_view countText) { return Rebuild(countText, false); }
 
 CountReading Swarm::Load(std::string_view countText) { return Rebuild(countText, true); }
@@ -44,10 +48,10 @@ NoiseReading Swarm::SetNoise(std::string_view noiseText) {
 
 void Swarm::Start() {
     for (Swimmer& s : swimmers_) {
-        const std::uint32_t red = ColourPart(random_.Draw(), 150.0);
-        const std::uint32_t green = ColourPart(random_.Draw(), 255.0);
-        const std::uint32_t blue = ColourPart(random_.Draw(), 150.0);
-        s.color = red | green << 8 | blue << 16;
+        const float red = random_.Draw();
+        const float green = random_.Draw();
+        const float blue = random_.Draw();
+        s.color = MakeColour(red, green, blue);
     }
     // The left group is swimmers k with Count / 2 > k (k from 1), the rest
     // start on the right.

@@ -73,6 +73,10 @@ enum class NoiseReading {
     kOutOfRange, // its tenth is not a finite single
 };
 
+// The pen colour 0x00BBGGRR from three draws: red and blue scaled to 0..150,
+// green to 0..255, each rounded to the nearest integer, ties to even.
+std::uint32_t MakeColour(float red, float green, float blue);
+
 inline constexpr int kMinCount = 2;
 inline constexpr int kMaxCount = 32767;
 
