@@ -1,0 +1,505 @@
+// make-assets: draws Rivuly's two built-in pictures and the desktop icons.
+//
+//   make-assets DIR
+//
+// writes into DIR:
+//   water.jpg                       the 804 x 804 water photograph (baseline JPEG)
+//   tap.ico                         the tap icon, 32 x 32 and 16 x 16, 16 colours
+//   icons/hicolor/N/apps/rivuly.png the same tap for the desktop, N = 16x16 ... 128x128
+//
+// Everything comes from fixed seeds and integer hashing, so every run writes
+// the same bytes. The files in assets/ are this program's output; rerun it
+// (tools/make_assets.sh) after changing a drawing.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <span>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The tap, drawn by hand. One character a pixel:
+//   .  transparent        K  black           W  white
+//   g  light grey         G  dark grey       R  red        r  dark red
+//   C  cyan               c  dark cyan       B  blue
+// The handle is a red crosshead with a white cap, the body sits on a pipe
+// coming out of the wall on the left, and the spout bends down on the right.
+
+constexpr std::array<const char*, 32> kTap32 = {
+    "................................",
+    ".............KKKKKK.............",
+    "....KKKKKKKKKWWWWWWKKKKKKKKK....",
+    "...KRRRRRRRRRWWWWWWRRRRRRRRRK...",
+    "...KRWWRRRRRRWWWWWWRRRRRRWWRK...",
+    "...KrRRRRRRRRRRRRRRRRRRRRRrK....",
+    "....KKKKKKKKKKKKKKKKKKKKKKKK....",
+    ".............KWggGK.............",
+    ".............KWggGK.............",
+    "...........KKKKKKKKKK...........",
+    "...........KWWgggggGK...........",
+    "..........KKKKKKKKKKKK..........",
+    ".........KWWgggggggggGK.........",
+    "KKKKKKKKKWWggggggggggGKKKKKK....",
+    "WWWWWWWWKWgggggggggggWWWWWWWK...",
+    "ggggggggKgggggggggggggggggggGK..",
+    "GGGGGGGGKgggggggggggggggggggggK.",
+    "KKKKKKKKKggggggggggggGKKgggggGK.",
+    ".........KGggggggggGGK.KWggggGK.",
+    "..........KKKKKKKKKK...KWggggGK.",
+    ".......................KWggggGK.",
+    ".......................KWggggGK.",
+    ".......................KGGGGGGK.",
+    ".......................KcCWCCcK.",
+    "........................cCWCCc..",
+    "........................cCCWCc..",
+    "........................cWCCCc..",
+    "........................cCCCWc..",
+    "........................cCWCCc..",
+    ".........................CCWC...",
+    ".........................CWCC...",
+    "........................cCCWCc..",
+};
+
+constexpr std::array<const char*, 16> kTap16 = {
+    "................",
+    "......KWWK......",
+    "..KKKKKWWKKKKK..",
+    ".KRWRRRWWRRRWRK.",
+    "..KKKKKKKKKKKK..",
+    "......KWgK......",
+    ".....KKKKKK.....",
+    ".....KWggGK.....",
+    "KKKKKWgggggKKK..",
+    "WWWWKggggggggWK.",
+    "GGGGKgggggggggGK",
+    "KKKKKKKKKKKKWgGK",
+    "...........KWgGK",
+    "...........KcWCK",
+    "............cWC.",
+    "............CWc.",
+};
+
+// The standard 16-colour palette of Windows icons, in its usual order.
+constexpr std::array<QRgb, 16> kPalette = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+constexpr int kTransparent = -1;
+
+// Palette index of one drawing character; exits on a character the key lacks.
+int PaletteIndex(char c) {
+    switch (c) {
+    case '.': return kTransparent;
+    case 'K': return 0;
+    case 'r': return 1;
+    case 'c': return 6;
+    case 'g': return 7;
+    case 'G': return 8;
+    case 'R': return 9;
+    case 'B': return 12;
+    case 'C': return 14;
+    case 'W': return 15;
+    }
+    std::fprintf(stderr, "make-assets: no colour for '%c' in the tap drawing\n", c);
+    std::exit(1);
+}
+
+struct Drawing {
+    int size = 0;
+    std::span<const char* const> rows;
+
+    /* 0 <= x, y < size */
+    int At(int x, int y) const { return PaletteIndex(rows[y][x]); }
+};
+
+constexpr Drawing kDrawing32{32, kTap32};
+constexpr Drawing kDrawing16{16, kTap16};
+
+void CheckDrawing(const Drawing& d) {
+    for (const char* row : d.rows) {
+        if (static_cast<int>(std::char_traits<char>::length(row)) != d.size) {
+            std::fprintf(stderr, "make-assets: a row of the %d px tap is not %d wide: %s\n",
+                         d.size, d.size, row);
+            std::exit(1);
+        }
+    }
+}
+
+QImage DrawingImage(const Drawing& d) {
+    QImage image(d.size, d.size, QImage::Format_ARGB32);
+    for (int y = 0; y < d.size; ++y) {
+        for (int x = 0; x < d.size; ++x) {
+            const int i = d.At(x, y);
+            image.setPixel(x, y, i == kTransparent ? 0u : (0xFF000000u | kPalette[i]));
+        }
+    }
+    return image;
+}
+
+void PutU16(QByteArray& out, unsigned v) {
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void PutU32(QByteArray& out, std::uint32_t v) {
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+
+// Bytes of one image inside the icon file: header, palette, colour bitmap and
+// mask, both bottom-up with rows padded to four bytes.
+QByteArray IconImageBytes(const Drawing& d) {
+    const int xorRow = (d.size * 4 + 31) / 32 * 4;
+    const int andRow = (d.size + 31) / 32 * 4;
+    QByteArray out;
+    PutU32(out, 40);                            // biSize
+    PutU32(out, d.size);                        // biWidth
+    PutU32(out, 2 * d.size);                    // biHeight: colour bitmap and mask
+    PutU16(out, 1);                             // biPlanes
+    PutU16(out, 4);                             // biBitCount
+    PutU32(out, 0);                             // biCompression: none
+    PutU32(out, (xorRow + andRow) * d.size);    // biSizeImage
+    PutU32(out, 0);                             // biXPelsPerMeter
+    PutU32(out, 0);                             // biYPelsPerMeter
+    PutU32(out, 0);                             // biClrUsed
+    PutU32(out, 0);                             // biClrImportant
+    for (QRgb c : kPalette) {
+        out.append(static_cast<char>(qBlue(c)));
+        out.append(static_cast<char>(qGreen(c)));
+        out.append(static_cast<char>(qRed(c)));
+        out.append('\0');
+    }
+    for (int y = d.size - 1; y >= 0; --y) {
+        QByteArray row(xorRow, '\0');
+        for (int x = 0; x < d.size; ++x) {
+            const int i = std::max(d.At(x, y), 0);
+            row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 == 0 ? i << 4 : i));
+        }
+        out.append(row);
+    }
+    for (int y = d.size - 1; y >= 0; --y) {
+        QByteArray row(andRow, '\0');
+        for (int x = 0; x < d.size; ++x) {
+            if (d.At(x, y) == kTransparent)
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        }
+        out.append(row);
+    }
+    return out;
+}
+
+QByteArray IcoBytes(std::span<const Drawing> drawings) {
+    std::vector<QByteArray> images;
+    for (const Drawing& d : drawings)
+        images.push_back(IconImageBytes(d));
+
+    QByteArray out;
+    PutU16(out, 0);                 // reserved
+    PutU16(out, 1);                 // type: icon
+    PutU16(out, static_cast<unsigned>(images.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        out.append(static_cast<char>(drawings[k].size));
+        out.append(static_cast<char>(drawings[k].size));
+        out.append(static_cast<char>(16));  // colours
+        out.append('\0');                   // reserved
+        PutU16(out, 1);                     // planes
+        PutU16(out, 4);                     // bits a pixel
+        PutU32(out, static_cast<std::uint32_t>(images[k].size()));
+        PutU32(out, offset);
+        offset += static_cast<std::uint32_t>(images[k].size());
+    }
+    for (const QByteArray& image : images)
+        out.append(image);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The water photograph: a wind-rippled surface seen from above. A height field
+// of many wave trains (several wavelengths, directions around the wind),
+// pushed about by a smooth warp so that the crests bend as through
+// refraction, is lit as a mirror of an overcast sky; slow brightness drift
+// and film grain make it read as a photograph.
+
+constexpr int kWaterSize = 804;
+constexpr qint64 kWaterTargetBytes = 79206;
+
+std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+    std::uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return h;
+}
+
+// Uniform in [-1, 1).
+double HashUnit(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+    return Hash(x, y, seed) / 2147483648.0 - 1.0;
+}
+
+double Smooth(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+
+// Value noise on the integer lattice, smoothly interpolated; about [-1, 1].
+double ValueNoise(double x, double y, std::uint32_t seed) {
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    const auto ix = static_cast<std::uint32_t>(static_cast<std::int32_t>(fx) + 4096);
+    const auto iy = static_cast<std::uint32_t>(static_cast<std::int32_t>(fy) + 4096);
+    const double tx = Smooth(x - fx);
+    const double ty = Smooth(y - fy);
+    const double a = HashUnit(ix, iy, seed);
+    const double b = HashUnit(ix + 1, iy, seed);
+    const double c = HashUnit(ix, iy + 1, seed);
+    const double d = HashUnit(ix + 1, iy + 1, seed);
+    const double top = a + (b - a) * tx;
+    const double bottom = c + (d - c) * tx;
+    return top + (bottom - top) * ty;
+}
+
+double Fbm(double x, double y, int octaves, std::uint32_t seed) {
+    double sum = 0;
+    double amplitude = 0.5;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amplitude * ValueNoise(x, y, seed + 101u * static_cast<std::uint32_t>(o));
+        // Rotate each octave a little so the lattice never lines up.
+        const double nx = 1.6 * x + 1.2 * y;
+        const double ny = -1.2 * x + 1.6 * y;
+        x = nx + 17.3;
+        y = ny - 9.1;
+        amplitude *= 0.5;
+    }
+    return sum;
+}
+
+struct Wave {
+    double kx = 0, ky = 0;  // wave vector, radians a pixel
+    double phase = 0;
+    double amplitude = 0;
+};
+
+std::vector<Wave> MakeWaves() {
+    // Deterministic draws in [0, 1) from the hash.
+    std::uint32_t n = 0;
+    auto draw = [&n] { return (HashUnit(n++, 77u, 0x5EEDu) + 1.0) / 2.0; };
+
+    constexpr double kWind = 0.52;  // radians; crests run across the frame at a slant
+    std::vector<Wave> waves;
+    const int count = 22;
+    for (int i = 0; i < count; ++i) {
+        // Wavelengths from about 150 px down to 11 px, longer ones stronger.
+        const double wavelength = 150.0 * std::pow(11.0 / 150.0, i / double(count - 1))
+                                  * (0.85 + 0.3 * draw());
+        const double spread = (draw() - 0.5) * (i < 6 ? 0.9 : 2.0);
+        const double angle = kWind + spread + (draw() < 0.2 ? std::numbers::pi / 2 : 0.0);
+        const double k = 2 * std::numbers::pi / wavelength;
+        Wave w;
+        w.kx = k * std::cos(angle);
+        w.ky = k * std::sin(angle);
+        w.phase = 2 * std::numbers::pi * draw();
+        w.amplitude = std::pow(wavelength, 1.1) * (0.6 + 0.8 * draw());
+        waves.push_back(w);
+    }
+    return waves;
+}
+
+struct Height {
+    double h = 0, hx = 0, hy = 0;
+};
+
+class WaterField {
+public:
+    WaterField() : waves_(MakeWaves()) {
+        for (const Wave& w : waves_)
+            scale_ += w.amplitude * std::hypot(w.kx, w.ky);
+    }
+
+    // Surface height and slope at pixel (x, y), the slope normalised so that
+    // the steepest possible point would reach 1.
+    Height At(double x, double y) const {
+        // Two levels of warp: broad swells bend the crests, a finer one
+        // breaks their regularity.
+        const double wx = 34 * Fbm(x / 210, y / 210, 4, 11u);
+        const double wy = 34 * Fbm(x / 210 + 5.2, y / 210 + 1.3, 4, 23u);
+        const double qx = x + wx;
+        const double qy = y + wy;
+        const double vx = qx + 9 * Fbm(qx / 45, qy / 45, 3, 37u);
+        const double vy = qy + 9 * Fbm(qx / 45 + 3.7, qy / 45 - 2.1, 3, 41u);
+
+        Height out;
+        for (const Wave& w : waves_) {
+            const double t = w.kx * vx + w.ky * vy + w.phase;
+            out.h += w.amplitude * std::sin(t);
+            const double c = w.amplitude * std::cos(t);
+            out.hx += c * w.kx;
+            out.hy += c * w.ky;
+        }
+        out.hx /= scale_;
+        out.hy /= scale_;
+        return out;
+    }
+
+private:
+    std::vector<Wave> waves_;
+    double scale_ = 0;
+};
+
+int ToByte(double v) {
+    return std::clamp(static_cast<int>(std::lround(v)), 0, 255);
+}
+
+QImage WaterPicture() {
+    const WaterField field;
+    QImage image(kWaterSize, kWaterSize, QImage::Format_RGB32);
+
+    // Light from the upper left; the sky it mirrors is brighter that way.
+    const double lx = -0.62;
+    const double ly = -0.78;
+
+    for (int y = 0; y < kWaterSize; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < kWaterSize; ++x) {
+            const Height s = field.At(x, y);
+            const double slope = (s.hx * lx + s.hy * ly) * 4.2;
+            const double tilt = std::hypot(s.hx, s.hy) * 4.2;
+
+            // Mirror of an even sky: facets tilted towards the light are
+            // bright, facets tilted away dark; steep back slopes give the
+            // dark lines along the troughs, the steepest front ones the glints.
+            double v = 0.50 + 0.22 * std::tanh(1.3 * slope);
+            v -= 0.20 * std::pow(std::max(0.0, -slope - 0.35), 1.4);
+            v += 0.20 * std::pow(std::max(0.0, slope - 0.8), 2.0);
+            v -= 0.05 * tilt;
+
+            // Slow drift of brightness and tint over the frame, as a sky and
+            // a lens give a real picture.
+            const double drift = Fbm(x / 330.0, y / 330.0, 3, 53u);
+            const double tint = Fbm(x / 260.0 + 7.0, y / 260.0, 2, 59u);
+            v *= 1.0 + 0.22 * drift - 0.10 * (x + y) / (2.0 * kWaterSize);
+
+            // Film grain, a little coarser than a pixel, the same in all channels
+            // plus a trace of colour noise.
+            const double grain = 0.6 * HashUnit(x, y, 61u)
+                                 + 0.4 * ValueNoise(x / 1.7, y / 1.7, 67u);
+
+            const double r = 40 + 150 * v + 6 * tint + 4.0 * grain
+                             + 1.2 * HashUnit(x, y, 71u);
+            const double g = 56 + 152 * v + 2 * tint + 4.0 * grain
+                             + 1.2 * HashUnit(x, y, 73u);
+            const double b = 74 + 150 * v - 5 * tint + 4.0 * grain
+                             + 1.2 * HashUnit(x, y, 79u);
+            line[x] = qRgb(ToByte(r), ToByte(g), ToByte(b));
+        }
+    }
+    return image;
+}
+
+QByteArray EncodeJpeg(const QImage& image, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(quality);
+    writer.setOptimizedWrite(false);
+    writer.setProgressiveScanWrite(false);
+    if (!writer.write(image)) {
+        std::fprintf(stderr, "make-assets: JPEG writer failed: %s\n",
+                     qPrintable(writer.errorString()));
+        std::exit(1);
+    }
+    return bytes;
+}
+
+// The quality whose file comes nearest the size the window was laid out with.
+QByteArray EncodeJpegNearSize(const QImage& image, qint64 target, int* chosen) {
+    QByteArray best;
+    for (int q = 1; q <= 100; ++q) {
+        QByteArray bytes = EncodeJpeg(image, q);
+        if (best.isEmpty() || std::abs(bytes.size() - target) < std::abs(best.size() - target)) {
+            best = bytes;
+            *chosen = q;
+        }
+    }
+    return best;
+}
+
+QByteArray PngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "png")) {
+        std::fprintf(stderr, "make-assets: PNG writer failed\n");
+        std::exit(1);
+    }
+    return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "make-assets: cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    std::printf("%s: %lld bytes\n", qPrintable(path), static_cast<long long>(bytes.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-assets DIR\n");
+        return 2;
+    }
+    // The image writers are plug-ins and need an application object; no
+    // window is shown, so any platform will do.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+
+    CheckDrawing(kDrawing32);
+    CheckDrawing(kDrawing16);
+    const std::array<Drawing, 2> drawings = {kDrawing32, kDrawing16};
+    WriteFile(dir + "/tap.ico", IcoBytes(drawings));
+
+    // The desktop icons: each drawing at its own size, the large ones blown
+    // up from the 32 px drawing without smoothing so they stay crisp.
+    const QImage tap32 = DrawingImage(kDrawing32);
+    struct Size { int px; QImage image; };
+    const std::array<Size, 5> sizes = {{
+        {16, DrawingImage(kDrawing16)},
+        {32, tap32},
+        {48, tap32.scaled(48, 48, Qt::IgnoreAspectRatio, Qt::FastTransformation)},
+        {64, tap32.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::FastTransformation)},
+        {128, tap32.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::FastTransformation)},
+    }};
+    for (const Size& s : sizes) {
+        WriteFile(QString("%1/icons/hicolor/%2x%2/apps/rivuly.png").arg(dir).arg(s.px),
+                  PngBytes(s.image));
+    }
+
+    int quality = 0;
+    const QByteArray jpeg = EncodeJpegNearSize(WaterPicture(), kWaterTargetBytes, &quality);
+    WriteFile(dir + "/water.jpg", jpeg);
+    std::printf("water.jpg quality %d\n", quality);
+    return 0;
+}
