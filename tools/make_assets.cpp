@@ -78,22 +78,22 @@ constexpr std::array<const char*, 32> kTap32 = {
 };
 
 constexpr std::array<const char*, 16> kTap16 = {
-    "................",
-    "......KWWK......",
-    "..KKKKKWWKKKKK..",
-    ".KRWRRRWWRRRWRK.",
+    "......KKKK......",
+    "..KKKKWWWWKKKK..",
+    ".KWRRRWWWWRRRWK.",
+    ".KrRRRRRRRRRRrK.",
     "..KKKKKKKKKKKK..",
     "......KWgK......",
     ".....KKKKKK.....",
-    ".....KWggGK.....",
-    "KKKKKWgggggKKK..",
-    "WWWWKggggggggWK.",
-    "GGGGKgggggggggGK",
-    "KKKKKKKKKKKKWgGK",
-    "...........KWgGK",
-    "...........KcWCK",
-    "............cWC.",
-    "............CWc.",
+    "KKKKKWggggGKKK..",
+    "WWWWKggggggWWWK.",
+    "GGGGKgggggggggK.",
+    "KKKKKKKKKKKWgGK.",
+    "..........KWgGK.",
+    "..........KGGGK.",
+    "...........cWC..",
+    "...........CWc..",
+    "...........cCW..",
 };
 
 // The standard 16-colour palette of Windows icons, in its usual order.
@@ -259,6 +259,12 @@ double HashUnit(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
 
 double Smooth(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
+// 0 below a, 1 above b, smooth between.
+double SmoothStep(double a, double b, double t) {
+    const double u = std::clamp((t - a) / (b - a), 0.0, 1.0);
+    return u * u * (3 - 2 * u);
+}
+
 // Value noise on the integer lattice, smoothly interpolated; about [-1, 1].
 double ValueNoise(double x, double y, std::uint32_t seed) {
     const double fx = std::floor(x);
@@ -309,8 +315,9 @@ std::vector<Wave> MakeWaves() {
         // Wavelengths from about 150 px down to 11 px, longer ones stronger.
         const double wavelength = 150.0 * std::pow(11.0 / 150.0, i / double(count - 1))
                                   * (0.85 + 0.3 * draw());
-        const double spread = (draw() - 0.5) * (i < 6 ? 0.9 : 2.0);
-        const double angle = kWind + spread + (draw() < 0.2 ? std::numbers::pi / 2 : 0.0);
+        // Most trains run with the wind, some across it.
+        const double spread = (draw() - 0.5) * (i < 6 ? 0.9 : 2.2);
+        const double angle = kWind + spread + (draw() < 0.3 ? 1.2 : 0.0);
         const double k = 2 * std::numbers::pi / wavelength;
         Wave w;
         w.kx = k * std::cos(angle);
@@ -385,9 +392,9 @@ QImage WaterPicture() {
             // Mirror of an even sky: facets tilted towards the light are
             // bright, facets tilted away dark; steep back slopes give the
             // dark lines along the troughs, the steepest front ones the glints.
-            double v = 0.50 + 0.22 * std::tanh(1.3 * slope);
-            v -= 0.20 * std::pow(std::max(0.0, -slope - 0.35), 1.4);
-            v += 0.20 * std::pow(std::max(0.0, slope - 0.8), 2.0);
+            double v = 0.52 + 0.16 * std::tanh(1.4 * slope);
+            v -= 0.27 * SmoothStep(0.3, 0.9, -slope);
+            v += 0.15 * SmoothStep(0.7, 1.5, slope) + 0.08 * std::max(0.0, slope - 1.5);
             v -= 0.05 * tilt;
 
             // Slow drift of brightness and tint over the frame, as a sky and
@@ -401,11 +408,11 @@ QImage WaterPicture() {
             const double grain = 0.6 * HashUnit(x, y, 61u)
                                  + 0.4 * ValueNoise(x / 1.7, y / 1.7, 67u);
 
-            const double r = 40 + 150 * v + 6 * tint + 4.0 * grain
+            const double r = 40 + 150 * v + 6 * tint + 7.0 * grain
                              + 1.2 * HashUnit(x, y, 71u);
-            const double g = 56 + 152 * v + 2 * tint + 4.0 * grain
+            const double g = 56 + 152 * v + 2 * tint + 7.0 * grain
                              + 1.2 * HashUnit(x, y, 73u);
-            const double b = 74 + 150 * v - 5 * tint + 4.0 * grain
+            const double b = 74 + 150 * v - 5 * tint + 7.0 * grain
                              + 1.2 * HashUnit(x, y, 79u);
             line[x] = qRgb(ToByte(r), ToByte(g), ToByte(b));
         }
