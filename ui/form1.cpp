@@ -1,0 +1,249 @@
+#include "form1.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolTip>
+
+#include <limits>
+
+#include "fonts.h"
+#include "picture_surface.h"
+#include "render/draw.h"
+#include "toggle_button.h"
+
+namespace rivuly {
+
+namespace {
+
+// Caption point sizes.
+constexpr double kRestartPoints = 12;
+constexpr double kLabelPoints = 9.75;
+constexpr double kPinPoints = 8.25;
+constexpr double kThreeDPoints = 24;
+constexpr double kWallPoints = 9.75;
+constexpr double kRingLabelPoints = 8.25;
+
+const QColor kRingLabelText(255, 255, 0); // yellow, 0x0000FFFF
+const QColor kRefusedField(255, 200, 200);
+
+const char* const kCountTip = "Число юркунов, от 2 до 32767. Применяется кнопкой «Заново».";
+const char* const kNoiseTip =
+    "Разброс: случайная добавка к скорости каждого юркуна, десятая часть числа. "
+    "Применяется сразу.";
+
+struct WallText {
+    const char* name;
+    const char* tip;
+};
+
+// Indexed by Wall.
+constexpr std::array<WallText, 4> kWallTexts{{
+    {"Верхняя стенка",
+     "Верхняя стенка. Нажата: юркуны отскакивают от неё обратно. "
+     "Отжата: проходят насквозь и появляются у нижнего края."},
+    {"Правая стенка",
+     "Правая стенка. Нажата: юркуны отскакивают от неё обратно. "
+     "Отжата: проходят насквозь и появляются у левого края."},
+    {"Нижняя стенка",
+     "Нижняя стенка. Нажата: юркуны отскакивают от неё обратно. "
+     "Отжата: проходят насквозь и появляются у верхнего края."},
+    {"Левая стенка",
+     "Левая стенка. Нажата: юркуны отскакивают от неё обратно. "
+     "Отжата: проходят насквозь и появляются у правого края."},
+}};
+
+constexpr std::array<QRect, 4> kWallPlaces{{
+    {648, 252, 45, 15}, // BB(1), the bar above the label
+    {692, 268, 21, 20}, // BB(2), right of it, flush with the window's edge
+    {648, 288, 45, 15}, // BB(3), the bar below
+    {628, 268, 21, 19}, // BB(4), left of it
+}};
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, QRect place, const char* accessibleName,
+              const char* tip) {
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(place);
+    widget->setAccessibleName(QString::fromUtf8(accessibleName));
+    widget->setToolTip(QString::fromUtf8(tip));
+    return widget;
+}
+
+// Sets a caption font, condensed where the face is too wide for the box.
+void SetCaptionFont(QWidget* widget, const QString& caption, double points, int width, bool wrapped) {
+    widget->setFont(CondensedToFit(CaptionFont(points), caption, width, wrapped));
+}
+
+void SetCaptionFont(QLabel* label, double points) {
+    SetCaptionFont(label, label->text(), points, label->width(), false);
+}
+
+void SetCaptionFont(ToggleButton* toggle, double points) {
+    SetCaptionFont(toggle, toggle->text(), points, toggle->CaptionRect().width(), true);
+}
+
+void MarkField(QLineEdit* field, bool refused, const QString& tip) {
+    QPalette colours = field->parentWidget()->palette();
+    if (refused) colours.setColor(QPalette::Base, kRefusedField);
+    field->setPalette(colours);
+    field->setToolTip(tip);
+    field->setAccessibleDescription(refused ? tip : QString());
+    if (refused && field->isVisible()) {
+        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), tip, field);
+    }
+}
+
+} // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent), water_(QStringLiteral(":/water.jpg")) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Ривулы"));
+    setWindowIcon(QIcon(QStringLiteral(":/tap.ico")));
+    setAccessibleName(QStringLiteral("Ривулы"));
+    resize(kClientWidth, kClientHeight);
+
+    MakeControls();
+    SetTabOrder();
+    Connect();
+
+    Timer1.Start(); // on from the window's creation; its first tick waits for the event loop
+    swarm_.StartTimer = [this] { Timer1.Start(); };
+    Load();
+}
+
+void Form1::MakeControls() {
+    PIC = Place(new PictureSurface(water_.toImage(), this), "PIC", {0, 0, 625, 625},
+                "Поле с роем юркунов",
+                "Рой юркунов. Зажмите кнопку мыши и ведите указатель: первый юркун пойдёт "
+                "за ним и потянет за собой ближайших.");
+    PIC->setFocusPolicy(Qt::StrongFocus);
+
+    Command1 = Place(new QPushButton(QStringLiteral("Заново"), this), "Command1", {628, 4, 85, 57},
+                     "Заново", "Создать рой заново: число юркунов берётся из поля «Кол-во».");
+    SetCaptionFont(Command1, Command1->text(), kRestartPoints, Command1->width(), false);
+
+    Label1 = Place(new QLabel(QStringLiteral("Кол-во"), this), "Label1", {628, 64, 85, 17},
+                   "Кол-во", "Число юркунов для кнопки «Заново»");
+    txt = Place(new QLineEdit(QStringLiteral("100"), this), "txt", {628, 80, 85, 21},
+                "Количество юркунов", kCountTip);
+    Label2 = Place(new QLabel(QStringLiteral("Rnd"), this), "Label2", {628, 104, 85, 17}, "Rnd",
+                   "Разброс скорости юркунов");
+    txt2 = Place(new QLineEdit(QStringLiteral("4"), this), "txt2", {628, 120, 85, 21},
+                 "Разброс скорости", kNoiseTip);
+    for (QLabel* label : {Label1, Label2}) {
+        SetCaptionFont(label, kLabelPoints);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setAutoFillBackground(true);
+        label->setBackgroundRole(QPalette::Button);
+        label->setForegroundRole(QPalette::ButtonText);
+    }
+    for (QLineEdit* field : {txt, txt2}) {
+        field->setAlignment(Qt::AlignCenter);
+        field->setMaxLength(std::numeric_limits<int>::max());
+    }
+
+    B1 = Place(new ToggleButton(QStringLiteral("Застопорить первого юркуна"), this), "B1",
+               {628, 148, 85, 49}, "Застопорить первого юркуна",
+               "Нажата: первый юркун стоит на своём месте. Отжата: он плавает вместе со всеми.");
+    SetCaptionFont(B1, kPinPoints);
+    B2 = Place(new ToggleButton(QStringLiteral("3D"), this), "B2", {628, 200, 85, 37},
+               "Объёмный вид",
+               "3D. Нажата: хвосты с чёрной тенью и средней линией. Отжата: плоские хвосты.");
+    SetCaptionFont(B2, kThreeDPoints);
+
+    for (int wall = 0; wall < 4; ++wall) {
+        const std::string name = "BB(" + std::to_string(wall + 1) + ")";
+        BB[wall] = Place(new ToggleButton(QString(), this), name.c_str(), kWallPlaces[wall],
+                         kWallTexts[wall].name, kWallTexts[wall].tip);
+        SetCaptionFont(BB[wall], kWallPoints);
+        BB[wall]->setFocusPolicy(Qt::ClickFocus); // no tab stop; a click still flips it
+    }
+
+    Label3 = Place(new QLabel(QStringLiteral("БЛОК"), this), "Label3", {652, 272, 33, 13}, "БЛОК",
+                   "Стенки поля: нажатая кнопка вокруг надписи закрывает свою сторону, "
+                   "отжатая пропускает насквозь.");
+    SetCaptionFont(Label3, kRingLabelPoints);
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette yellow = Label3->palette();
+    yellow.setColor(QPalette::WindowText, kRingLabelText);
+    Label3->setPalette(yellow); // no background of its own: the photograph shows behind it
+}
+
+void Form1::SetTabOrder() {
+    setTabOrder(PIC, Command1);
+    setTabOrder(Command1, txt);
+    setTabOrder(txt, txt2);
+    setTabOrder(txt2, B1);
+    setTabOrder(B1, B2);
+    PIC->setFocus();
+}
+
+void Form1::Connect() {
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1Click);
+    for (int wall = 0; wall < 4; ++wall) {
+        connect(BB[wall], &QPushButton::clicked, this, [this, wall] { BBClick(wall); });
+    }
+    // Connected after the initial text is set, so "4" raises no change.
+    connect(txt2, &QLineEdit::textChanged, this, &Form1::Txt2Change);
+    connect(PIC, &PictureSurface::MouseDown, this, &Form1::PicMouseDown);
+    connect(PIC, &PictureSurface::MouseMove, this, &Form1::PicMouseMove);
+    connect(PIC, &PictureSurface::MouseUp, this, &Form1::PicMouseUp);
+    connect(&Timer1, &PaceTimer::Timer, this, &Form1::Timer1Timer);
+}
+
+void Form1::paintEvent(QPaintEvent*) {
+    // The photograph at its natural size from the top-left corner; beyond it
+    // the window's own background shows.
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, water_);
+}
+
+void Form1::Load() { ShowCountReading(swarm_.Load(txt->text().toStdString())); }
+
+void Form1::Command1Click() { ShowCountReading(swarm_.Rebuild(txt->text().toStdString())); }
+
+void Form1::BBClick(int wall) { swarm_.Blocked[wall] = BB[wall]->isChecked(); }
+
+void Form1::Txt2Change(const QString& text) { ShowNoiseReading(swarm_.SetNoise(text.toStdString())); }
+
+void Form1::PicMouseDown() { swarm_.Pressed = true; }
+
+void Form1::PicMouseMove(float x, float y) {
+    swarm_.MouseX = x;
+    swarm_.MouseY = y;
+}
+
+void Form1::PicMouseUp() { swarm_.Pressed = false; }
+
+void Form1::Timer1Timer() {
+    swarm_.Tick(B1->isChecked());
+    Draw(swarm_, B2->isChecked(), PIC->Surface());
+    PIC->update(PIC->contentsRect());
+}
+
+void Form1::ShowCountReading(CountReading reading) {
+    switch (reading) {
+    case CountReading::kAccepted:
+        MarkField(txt, false, QString::fromUtf8(kCountTip));
+        break;
+    case CountReading::kTooSmall:
+        MarkField(txt, true, QStringLiteral("Слишком мало юркунов: нужно не меньше 2. Рой оставлен прежним."));
+        break;
+    case CountReading::kTooLarge:
+        MarkField(txt, true, QStringLiteral("Слишком много юркунов: нужно не больше 32767. Рой оставлен прежним."));
+        break;
+    }
+}
+
+void Form1::ShowNoiseReading(NoiseReading reading) {
+    if (reading == NoiseReading::kAccepted) {
+        MarkField(txt2, false, QString::fromUtf8(kNoiseTip));
+    } else {
+        MarkField(txt2, true, QStringLiteral("Слишком большое число: разброс оставлен прежним."));
+    }
+}
+
+} // namespace rivuly

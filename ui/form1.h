@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <array>
+
+#include "model/swarm.h"
+#include "pace_timer.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace rivuly {
+
+class PictureSurface;
+class ToggleButton;
+
+// The program's one window. It owns the swarm for its whole life, lays out
+// the controls at fixed places over the water photograph, and wires their
+// events to the swarm and the renderer. Every widget carries its control's
+// name as its objectName.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kClientWidth = 713;
+    static constexpr int kClientHeight = 627;
+
+    // Makes the controls and runs Load, so the swarm is ready before the
+    // window is shown; no tick runs before the event loop does.
+    explicit Form1(QWidget* parent = nullptr);
+
+    const Swarm& State() const { return swarm_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void MakeControls();
+    void SetTabOrder();
+    void Connect();
+
+    void Load();
+    void Command1Click();
+    void BBClick(int wall);
+    void Txt2Change(const QString& text);
+    void PicMouseDown();
+    void PicMouseMove(float x, float y);
+    void PicMouseUp();
+    void Timer1Timer();
+
+    void ShowCountReading(CountReading reading);
+    void ShowNoiseReading(NoiseReading reading);
+
+    Swarm swarm_;
+    QPixmap water_;
+
+    PictureSurface* PIC = nullptr;
+    QPushButton* Command1 = nullptr; // makes a fresh swarm
+    QLabel* Label1 = nullptr;        // caption of txt
+    QLineEdit* txt = nullptr;        // swimmer count, read by Command1
+    QLabel* Label2 = nullptr;        // caption of txt2
+    QLineEdit* txt2 = nullptr;       // jitter, a tenth of its reading
+    ToggleButton* B1 = nullptr;      // pins swimmer 1 to its home
+    ToggleButton* B2 = nullptr;      // the 3D look
+    std::array<ToggleButton*, 4> BB{}; // wall toggles, indexed by Wall: BB(1) to BB(4)
+    QLabel* Label3 = nullptr;        // caption of the wall ring
+    PaceTimer Timer1{kTickPeriod};   // drives the animation
+};
+
+} // namespace rivuly

@@ -1,0 +1,59 @@
+#include "picture_surface.h"
+
+#include <QColor>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace rivuly {
+
+namespace {
+
+const QColor kBackground(192, 255, 192); // pale green, 0x00C0FFC0
+
+} // namespace
+
+PictureSurface::PictureSurface(const QImage& picture, QWidget* parent)
+    : QFrame(parent), surface_(picture) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(kBorder);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, kBackground);
+    setPalette(colours); // what the raster surface fills in where no picture covers it
+    setCursor(Qt::CrossCursor);
+    setMouseTracking(true); // moves are reported with no button held, too
+    // The image covers the whole client area, so nothing needs erasing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QPointF PictureSurface::ToSurfaceUnits(QPointF widgetPoint) const {
+    const QRect client = contentsRect();
+    const double column = std::floor(widgetPoint.x()) - client.left();
+    const double row = std::floor(widgetPoint.y()) - client.top();
+    return {column * kScaleUnits / client.width(), row * kScaleUnits / client.height()};
+}
+
+void PictureSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(contentsRect().topLeft(), surface_.Image());
+    drawFrame(&painter);
+}
+
+void PictureSurface::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    emit MouseDown();
+}
+
+void PictureSurface::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    const QPointF units = ToSurfaceUnits(event->position());
+    emit MouseMove(static_cast<float>(units.x()), static_cast<float>(units.y()));
+}
+
+void PictureSurface::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    emit MouseUp();
+}
+
+} // namespace rivuly
