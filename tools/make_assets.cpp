@@ -17,7 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
@@ -143,8 +143,15 @@ void CheckDrawing(const Drawing& d) {
     }
 }
 
+// 96 dpi, stated so that the files' headers never depend on a screen.
+void SetResolution(QImage& image) {
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+}
+
 QImage DrawingImage(const Drawing& d) {
     QImage image(d.size, d.size, QImage::Format_ARGB32);
+    SetResolution(image);
     for (int y = 0; y < d.size; ++y) {
         for (int x = 0; x < d.size; ++x) {
             const int i = d.At(x, y);
@@ -377,6 +384,7 @@ int ToByte(double v) {
 QImage WaterPicture() {
     const WaterField field;
     QImage image(kWaterSize, kWaterSize, QImage::Format_RGB32);
+    SetResolution(image);
 
     // Light from the upper left; the sky it mirrors is brighter that way.
     const double lx = -0.62;
@@ -477,10 +485,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make-assets DIR\n");
         return 2;
     }
-    // The image writers are plug-ins and need an application object; no
-    // window is shown, so any platform will do.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // The JPEG writer is a plug-in, found through the application object.
+    QCoreApplication app(argc, argv);
     const QString dir = QString::fromLocal8Bit(argv[1]);
 
     CheckDrawing(kDrawing32);
