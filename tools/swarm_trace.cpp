@@ -9,6 +9,11 @@
 //   move X Y       the pointer moves to X, Y surface units
 //   tick P [N]     N steps (default 1) with the pin toggle at P
 //   dump           prints the state
+//   draw D         one frame with the 3D toggle at D; prints what it did to the
+//                  surface, one operation a line, in order: "clear", "color C"
+//                  (decimal 0x00BBGGRR), "width W", "move X Y", "line X Y"
+//                  (pixels); fetching the device context prints nothing. The
+//                  surface's pen carries over from one draw to the next.
 //
 // Blank lines and lines starting with '#' are skipped. A refused count or
 // noise text is reported on standard error and changes nothing; a malformed
@@ -24,6 +29,8 @@
 #include <string_view>
 
 #include "model/swarm.h"
+#include "render/draw.h"
+#include "render/recording_surface.h"
 
 namespace {
 
@@ -41,10 +48,12 @@ public:
 private:
     bool Count(std::string_view what, CountReading reading);
     void Dump();
+    void DrawFrame(bool threeD);
     void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
 
     std::FILE* out_;
     Swarm swarm_;
+    rivuly::RecordingSurface surface_;
     std::string buffer_;
 };
 
@@ -119,6 +128,12 @@ bool Session::Run(std::string_view line) {
         swarm_.MouseY = *y;
         return true;
     }
+    if (command == "draw") {
+        const auto threeD = ReadToggle(rest);
+        if (!threeD) return false;
+        DrawFrame(*threeD);
+        return true;
+    }
     if (command == "tick") {
         const auto pin = ReadToggle(NextWord(rest));
         const auto steps = rest.empty() ? std::optional<long>(1) : ReadInteger(rest);
@@ -161,6 +176,12 @@ void Session::Dump() {
         }
     }
     Print(out);
+}
+
+void Session::DrawFrame(bool threeD) {
+    surface_.Forget();
+    rivuly::Draw(swarm_, threeD, surface_);
+    Print(surface_.Text());
 }
 
 } // namespace

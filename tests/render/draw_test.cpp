@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/swarm.h"
+#include "render/draw.h"
+#include "render/recording_surface.h"
+
+namespace {
+
+using rivuly::Draw;
+using rivuly::Operation;
+using rivuly::Pixel;
+using rivuly::RecordedLine;
+using rivuly::RecordingSurface;
+using rivuly::Swarm;
+using rivuly::TailPoint;
+using rivuly::ToPixel;
+
+using Kind = Operation::Kind;
+using Widths = std::vector<int>;
+
+// Swimmers whose ten tail points lie close together, so every segment is
+// drawn; no pixel coordinate lies halfway between two integers.
+Swarm Still(const std::string& count) {
+    Swarm swarm;
+    EXPECT_EQ(swarm.Rebuild(count), rivuly::CountReading::kAccepted);
+    for (int i = 0; i < swarm.Count(); ++i)
+        for (int age = 0; age < rivuly::Tail::kLength; ++age)
+            swarm.Tail().At(age, i) = {10.1f + 20 * i + 0.7f * age, 20.1f + 0.4f * age};
+    return swarm;
+}
+
+// Swimmer i's tail: points of ages below `age` at p, the older ones at q, so
+// that the only segment joining p to q is segment age + 1.
+void SetTail(Swarm& swarm, int i, int age, TailPoint p, TailPoint q) {
+    for (int a = 0; a < rivuly::Tail::kLength; ++a) swarm.Tail().At(a, i) = a < age ? p : q;
+}
+
+Widths LineWidths(const std::vector<RecordedLine>& lines) {
+    Widths widths;
+    for (const RecordedLine& line : lines) widths.push_back(line.width);
+    return widths;
+}
+
+Widths Concat(std::initializer_list<Widths> parts) {
+    Widths all;
+    for (const Widths& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+int CountKind(const RecordingSurface& surface, Kind kind) {
+    int n = 0;
+    for (const Operation& op : surface.Operations()) n += op.kind == kind;
+    return n;
+}
+
+const Widths kMain = {3, 9, 8, 7, 6, 5, 4, 3, 2};
+const Widths kShadowTail = {9, 8, 7, 6, 5, 4, 3, 2}; // after the head segment
+const Widths kCentre = {1, 3, 3, 3, 2, 2, 2, 1, 1};
+
+// --- Pixel mapping ---------------------------------------------------------
+
+struct PixelCase {
+    const char* name;
+    TailPoint point;
+    int shift;
+    std::optional<Pixel> pixel;
+};
+
+class PixelTest : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(PixelTest, MapsInDoubleAndRoundsHalfToEven) {
+    const PixelCase& c = GetParam();
+    EXPECT_EQ(ToPixel(c.point, c.shift), c.pixel);
+}
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Points, PixelTest, testing::Values(
+    // 50 * 6.15 rounds to 307.5 exactly: ties go to the even 308, and 308.5
+    // to 308 again (a wider intermediate would give 309).
+    PixelCase{"HomeRow", {30, 50}, 0, Pixel{187, 308}},
+    PixelCase{"HomeRowShadow", {30, 50}, 1, Pixel{188, 308}},
+    // 75 * 6.22 is 466.5: 466, and 467.5 in the shadow: 468.
+    PixelCase{"SeventyFive", {75, 0}, 0, Pixel{466, 0}},
+    PixelCase{"SeventyFiveShadow", {75, 0}, 1, Pixel{468, 1}},
+    // 25 * 6.22 rounds to 155.5 exactly: 156 (a wider format gives 155).
+    PixelCase{"TwentyFive", {25, 0}, 0, Pixel{156, 0}},
+    PixelCase{"TwentyFiveShadow", {25, 0}, 1, Pixel{156, 1}},
+    PixelCase{"Origin", {0, 0}, 0, Pixel{0, 0}},
+    PixelCase{"OriginShadow", {0, 0}, 1, Pixel{1, 1}},
+    PixelCase{"FarCorner", {100, 100}, 0, Pixel{622, 615}},
+    PixelCase{"FarCornerShadow", {100, 100}, 1, Pixel{623, 616}},
+    PixelCase{"Negative", {-1, -2}, 0, Pixel{-6, -12}},
+    // The last singles whose pixels fit a signed 32-bit integer, and the next ones.
+    PixelCase{"LargestAcross", {345254592.0f, 0}, 0, Pixel{2147483562, 0}},
+    PixelCase{"LargestAcrossShadow", {345254592.0f, 0}, 1, Pixel{2147483563, 1}},
+    PixelCase{"TooFarAcross", {345254624.0f, 0}, 0, std::nullopt},
+    PixelCase{"SmallestAcross", {-345254592.0f, 0}, 0, Pixel{-2147483562, 0}},
+    PixelCase{"TooFarLeft", {-345254624.0f, 0}, 0, std::nullopt},
+    PixelCase{"LargestDown", {0, 349184320.0f}, 0, Pixel{0, 2147483568}},
+    PixelCase{"TooFarDown", {0, 349184352.0f}, 0, std::nullopt},
+    PixelCase{"Infinite", {kInf, 0}, 0, std::nullopt},
+    PixelCase{"NotANumber", {0, std::numeric_limits<float>::quiet_NaN()}, 0, std::nullopt}),
+    [](const testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+
+// --- Frames ----------------------------------------------------------------
+
+TEST(DrawTest, ClearsThenFetchesOneDeviceContextForTheWholeFrame) {
+    const Swarm swarm = Still("3");
+    RecordingSurface surface;
+    for (int frame = 1; frame <= 2; ++frame) {
+        surface.Forget();
+        Draw(swarm, true, surface);
+        const auto& ops = surface.Operations();
+        ASSERT_GE(ops.size(), 2u);
+        EXPECT_EQ(ops[0].kind, Kind::kClear);
+        EXPECT_EQ(ops[1].kind, Kind::kDeviceContext);
+        EXPECT_EQ(CountKind(surface, Kind::kClear), 1);
+        EXPECT_EQ(CountKind(surface, Kind::kDeviceContext), 1);
+        for (const Operation& op : ops) {
+            if (op.kind == Kind::kMoveTo || op.kind == Kind::kLineTo) EXPECT_EQ(op.value, ops[1].value);
+        }
+        EXPECT_EQ(surface.Lines().size(), 27u * 3);
+    }
+}
+
+TEST(DrawTest, EveryLineIsAMoveThenALineFromTheNewerPointToTheOlder) {
+    const Swarm swarm = Still("2");
+    RecordingSurface surface;
+    Draw(swarm, false, surface);
+    const auto& ops = surface.Operations();
+    std::vector<Operation> moves;
+    for (std::size_t j = 0; j < ops.size(); ++j) {
+        if (ops[j].kind != Kind::kLineTo) continue;
+        ASSERT_GT(j, 0u);
+        EXPECT_EQ(ops[j - 1].kind, Kind::kMoveTo);
+        moves.push_back(ops[j - 1]);
+    }
+    ASSERT_EQ(surface.Lines().size(), 18u);
+    for (int i = 0; i < 2; ++i)
+        for (int k = 2; k <= 10; ++k) {
+            const RecordedLine& line = surface.Lines()[static_cast<std::size_t>(9 * i + k - 2)];
+            const Pixel from = *ToPixel(swarm.Tail().At(k - 2, i), 0);
+            const Pixel to = *ToPixel(swarm.Tail().At(k - 1, i), 0);
+            EXPECT_EQ((Pixel{line.x0, line.y0}), from) << "swimmer " << i + 1 << " segment " << k;
+            EXPECT_EQ((Pixel{line.x1, line.y1}), to) << "swimmer " << i + 1 << " segment " << k;
+        }
+}
+
+struct WidthCase {
+    const char* name;
+    bool threeD;
+    std::vector<bool> framesBefore; // earlier frames on the same surface, their threeD
+    Widths widths;                  // of every drawn line, in drawing order, two swimmers
+};
+
+class WidthTest : public testing::TestWithParam<WidthCase> {};
+
+TEST_P(WidthTest, FollowsTheTableAndLeavesWidthOne) {
+    const WidthCase& c = GetParam();
+    const Swarm swarm = Still("2");
+    RecordingSurface surface;
+    for (bool threeD : c.framesBefore) Draw(swarm, threeD, surface);
+    surface.Forget();
+    Draw(swarm, c.threeD, surface);
+    EXPECT_EQ(LineWidths(surface.Lines()), c.widths);
+    EXPECT_EQ(surface.PenWidth(), 1);
+    // Nine width settings per swimmer and pass, one more for the main pass.
+    EXPECT_EQ(CountKind(surface, Kind::kPenWidth), c.threeD ? 2 * 28 : 2 * 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, WidthTest, testing::Values(
+    WidthCase{"MainPassOnly", false, {}, Concat({kMain, kMain})},
+    WidthCase{"ThreeDOnAFreshSurface", true, {},
+              Concat({{2}, kShadowTail, {1}, kShadowTail, kMain, kMain, kCentre, kCentre})},
+    WidthCase{"ThreeDAfterAThreeDFrame", true, {true},
+              Concat({{1}, kShadowTail, {1}, kShadowTail, kMain, kMain, kCentre, kCentre})},
+    WidthCase{"ThreeDAfterAFlatFrame", true, {false},
+              Concat({{1}, kShadowTail, {1}, kShadowTail, kMain, kMain, kCentre, kCentre})},
+    WidthCase{"FlatAfterAThreeDFrame", false, {true}, Concat({kMain, kMain})}),
+    [](const testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+
+TEST(DrawTest, AFrameWithoutSwimmersLeavesTheFreshWidthForTheNextShadow) {
+    Swarm swarm;
+    RecordingSurface surface;
+    Draw(swarm, true, surface); // Count 0: nothing drawn, width still 2
+    ASSERT_EQ(swarm.Rebuild("2"), rivuly::CountReading::kAccepted);
+    surface.Forget();
+    Draw(swarm, true, surface);
+    ASSERT_FALSE(surface.Lines().empty());
+    EXPECT_EQ(surface.Lines().front().width, 2);
+}
+
+TEST(DrawTest, CountZeroOnlyClearsAndKeepsThePen) {
+    Swarm swarm;
+    ASSERT_EQ(swarm.Count(), 0);
+    for (bool threeD : {false, true}) {
+        RecordingSurface surface;
+        surface.SetPenWidth(5);
+        surface.SetPenColor(77);
+        surface.Forget();
+        Draw(swarm, threeD, surface);
+        const std::vector<Operation> expected = {{Kind::kClear}, {Kind::kDeviceContext, 1}};
+        EXPECT_EQ(surface.Operations(), expected);
+        EXPECT_EQ(surface.PenWidth(), 5);
+        EXPECT_EQ(surface.PenColor(), 77u);
+    }
+}
+
+TEST(DrawTest, PassesRunInOrderEachOverAllSwimmersWithItsColourAndShift) {
+    Swarm swarm = Still("3");
+    for (int i = 0; i < 3; ++i) {
+        swarm.Swimmers()[static_cast<std::size_t>(i)].color = 0x00102030u + static_cast<unsigned>(i);
+        // Positions come from the tail only.
+        swarm.Swimmers()[static_cast<std::size_t>(i)].x = 1e6f;
+        swarm.Swimmers()[static_cast<std::size_t>(i)].y = -1e6f;
+    }
+    RecordingSurface surface;
+    Draw(swarm, true, surface);
+    const auto& lines = surface.Lines();
+    ASSERT_EQ(lines.size(), 81u);
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 0; i < 3; ++i)
+            for (int s = 0; s < 9; ++s) {
+                const RecordedLine& line = lines[static_cast<std::size_t>(27 * pass + 9 * i + s)];
+                const RecordedLine& main = lines[static_cast<std::size_t>(27 + 9 * i + s)];
+                const int shift = pass == 0 ? 1 : 0;
+                const std::uint32_t color = pass == 1 ? 0x00102030u + static_cast<unsigned>(i) : 0u;
+                EXPECT_EQ(line.color, color) << "pass " << pass << " swimmer " << i + 1;
+                EXPECT_EQ(line.x0, main.x0 + shift);
+                EXPECT_EQ(line.y0, main.y0 + shift);
+                EXPECT_EQ(line.x1, main.x1 + shift);
+                EXPECT_EQ(line.y1, main.y1 + shift);
+            }
+}
+
+TEST(DrawTest, PenSetUpAndWidthsWhenEverySegmentIsSkipped) {
+    Swarm swarm = Still("2");
+    for (int i = 0; i < 2; ++i)
+        for (int age = 0; age < rivuly::Tail::kLength; ++age)
+            swarm.Tail().At(age, i) = age % 2 == 0 ? TailPoint{0, 0} : TailPoint{50, 50};
+    swarm.Swimmers()[0].color = 0x00abcdefu;
+    swarm.Swimmers()[1].color = 0x00000001u;
+    RecordingSurface surface;
+    Draw(swarm, true, surface);
+
+    std::vector<Operation> expected = {{Kind::kClear}, {Kind::kDeviceContext, 1}};
+    const auto widths = [&expected](Widths ws) {
+        for (int w : ws) expected.push_back({Kind::kPenWidth, w});
+    };
+    const Operation black{Kind::kPenColor, 0};
+    for (int i = 0; i < 2; ++i) expected.push_back(black), widths({9, 8, 7, 6, 5, 4, 3, 2, 1});
+    for (std::int64_t color : {0x00abcdef, 0x00000001}) {
+        expected.push_back({Kind::kPenWidth, 3});
+        expected.push_back({Kind::kPenColor, color});
+        widths({9, 8, 7, 6, 5, 4, 3, 2, 1});
+    }
+    for (int i = 0; i < 2; ++i) expected.push_back(black), widths({3, 3, 3, 2, 2, 2, 1, 1, 1});
+    EXPECT_EQ(surface.Operations(), expected);
+}
+
+// --- Skipped segments -----------------------------------------------------
+
+struct JumpCase {
+    const char* name;
+    TailPoint p; // newer end of segment 4
+    TailPoint q; // older end
+    bool drawn;
+};
+
+class JumpTest : public testing::TestWithParam<JumpCase> {};
+
+TEST_P(JumpTest, SkipsTenOrMoreOnEitherAxisAndStillMovesTheWidthOn) {
+    const JumpCase& c = GetParam();
+    Swarm swarm = Still("2");
+    SetTail(swarm, 0, 3, c.p, c.q);
+    RecordingSurface surface;
+    Draw(swarm, false, surface);
+    const Widths swimmer1 = c.drawn ? kMain : Widths{3, 9, 7, 6, 5, 4, 3, 2};
+    EXPECT_EQ(LineWidths(surface.Lines()), Concat({swimmer1, kMain}));
+    EXPECT_EQ(CountKind(surface, Kind::kPenWidth), 20);
+}
+
+const float kJustAboveHalf = std::nextafter(0.5f, 1.0f);
+
+INSTANTIATE_TEST_SUITE_P(Segments, JumpTest, testing::Values(
+    JumpCase{"Close", {40, 40}, {45, 46}, true},
+    JumpCase{"JustUnderTenBothAxes", {40, 40}, {49.99f, 30.01f}, true},
+    JumpCase{"TenAcross", {40, 40}, {50, 40}, false},
+    JumpCase{"TenAcrossBackwards", {50, 40}, {40, 41}, false},
+    JumpCase{"TenDown", {40, 40}, {40, 30}, false},
+    JumpCase{"TenDownOtherAxisClose", {40, 40}, {41, 50}, false},
+    JumpCase{"Wrap", {99.5f, 20}, {0.5f, 20}, false},
+    // 10.5 minus the next single above 0.5 is just under 10, but the
+    // difference rounded to a single is 10.
+    JumpCase{"RoundsUpToTenAcross", {10.5f, 20}, {kJustAboveHalf, 20}, false},
+    JumpCase{"RoundsUpToTenDown", {20, kJustAboveHalf}, {20, 10.5f}, false},
+    JumpCase{"StaysUnderTen", {10.5f, 20}, {0.50001f, 20}, true}),
+    [](const testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
+
+TEST(DrawTest, TheSingleDifferenceCaseIsUnderTenInExactArithmetic) {
+    // Guards the fixture of RoundsUpToTen*: the exact difference is below 10.
+    EXPECT_LT(10.5 - static_cast<double>(kJustAboveHalf), 10.0);
+    EXPECT_EQ(10.5f - kJustAboveHalf, 10.0f);
+}
+
+TEST(DrawTest, PointsBeyondThePixelRangeDrawNothingButMoveTheWidthOn) {
+    Swarm swarm = Still("3");
+    // Swimmer 1 lies wholly out of range; swimmer 2 starts in range and its
+    // older points are out (a jump too); swimmer 3 is drawn as usual.
+    SetTail(swarm, 0, 10, {3.5e8f, 50}, {3.5e8f, 50});
+    SetTail(swarm, 1, 5, {20, 20}, {20, 4e8f});
+    RecordingSurface surface;
+    Draw(swarm, true, surface);
+    // Swimmer 2 draws segments 2 to 5; segment 6 is a jump, 7 to 10 out of range.
+    EXPECT_EQ(LineWidths(surface.Lines()),
+              Concat({{1, 9, 8, 7}, {1}, kShadowTail, {3, 9, 8, 7}, kMain, {1, 3, 3, 3}, kCentre}));
+    for (const RecordedLine& line : surface.Lines())
+        for (std::int32_t v : {line.x0, line.y0, line.x1, line.y1}) EXPECT_LE(std::abs(v), 700);
+    EXPECT_EQ(surface.PenWidth(), 1);
+}
+
+// --- The first frames after a rebuild ----------------------------------------
+
+class FirstFramesTest : public testing::TestWithParam<int> {};
+
+// Without jitter the swimmers stay on their homes, so after n ticks ages 0 to
+// n - 1 hold the home and the rest (0, 0): segment n + 1 is the jump.
+TEST_P(FirstFramesTest, SkipTheSegmentFromHomeToTheEmptyTail) {
+    const int ticks = GetParam();
+    Swarm swarm;
+    ASSERT_EQ(swarm.Rebuild("5"), rivuly::CountReading::kAccepted);
+    for (int n = 0; n < ticks; ++n) swarm.Tick(false);
+    RecordingSurface surface;
+    Draw(swarm, true, surface);
+
+    std::vector<RecordedLine> expected;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int shift = pass == 0 ? 1 : 0;
+        for (int i = 0; i < 5; ++i) {
+            const Pixel home = i < 2 ? Pixel{187, 308} : Pixel{435, 308};
+            const std::uint32_t color = pass == 1 ? swarm.Swimmers()[static_cast<std::size_t>(i)].color : 0u;
+            for (int k = 2; k <= 10; ++k) {
+                if (k == ticks + 1) continue;
+                const Pixel p = k - 1 <= ticks ? Pixel{home.x + shift, home.y} : Pixel{shift, shift};
+                const Widths& widths = pass == 0 ? kMain : pass == 1 ? kMain : kCentre;
+                int width = widths[static_cast<std::size_t>(k - 2)];
+                if (pass == 0 && k == 2) width = i == 0 ? 2 : 1;
+                expected.push_back({p.x, p.y, p.x, p.y, color, width, {1}});
+            }
+        }
+    }
+    EXPECT_EQ(surface.Lines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, FirstFramesTest, testing::Values(1, 2, 5, 9, 10, 11));
+
+} // namespace

@@ -1,0 +1,318 @@
+#include <QImage>
+#include <QPoint>
+#include <QTest>
+#include <climits>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "model/swarm.h"
+#include "render/draw.h"
+#include "render/raster_surface.h"
+
+using rivuly::RasterSurface;
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>; // (x, y)
+
+constexpr QRgb kBlack = 0xff000000;
+const rivuly::DeviceContext kDc{1};
+
+Pixels Painted(const QImage& image, QRgb background = RasterSurface::kBackgroundColor) {
+    Pixels painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) painted.insert({x, y});
+    return painted;
+}
+
+// Squared distance from the centre of pixel (px, py) to the segment.
+double Distance2(int px, int py, QPoint a, QPoint b) {
+    const double ex = b.x() - a.x(), ey = b.y() - a.y();
+    const double fx = px - a.x(), fy = py - a.y();
+    const double length2 = ex * ex + ey * ey;
+    const double t = length2 == 0 ? 0 : std::clamp((fx * ex + fy * ey) / length2, 0.0, 1.0);
+    return (fx - t * ex) * (fx - t * ex) + (fy - t * ey) * (fy - t * ey);
+}
+
+void Line(RasterSurface& surface, int width, QPoint a, QPoint b) {
+    surface.SetPenWidth(width);
+    surface.MoveTo(kDc, a.x(), a.y());
+    surface.LineTo(kDc, b.x(), b.y());
+}
+
+// A picture with a different colour at every pixel of the surface's size.
+QImage Pattern(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 64 + (y / 256)));
+    return picture;
+}
+
+} // namespace
+
+class RasterSurfaceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void withoutAPictureShowsThePaleGreen();
+    void clearBringsThePictureBack();
+    void aSmallPictureLeavesTheRestPaleGreen();
+    void oddWidthCoversThePixelsWithinHalfItsWidth_data();
+    void oddWidthCoversThePixelsWithinHalfItsWidth();
+    void levelAndUprightLinesAreWidthPixelsAcross_data();
+    void levelAndUprightLinesAreWidthPixelsAcross();
+    void zeroLengthLeavesARoundDot_data();
+    void zeroLengthLeavesARoundDot();
+    void aFreshSurfaceDrawsTwoPixelsWide();
+    void widthOneIsAPlainLine_data();
+    void widthOneIsAPlainLine();
+    void farEndsAreClipped();
+    void laterSwimmerCoversEarlier();
+    void threeDLook();
+    void aWrapLeavesAGap();
+};
+
+void RasterSurfaceTest::withoutAPictureShowsThePaleGreen() {
+    RasterSurface surface;
+    QCOMPARE(surface.Image().size(), QSize(621, 621));
+    QVERIFY(Painted(surface.Image()).empty());
+    QCOMPARE(surface.Image().pixel(0, 0), qRgb(192, 255, 192));
+}
+
+void RasterSurfaceTest::clearBringsThePictureBack() {
+    const QImage picture = Pattern(804, 804);
+    RasterSurface surface(picture);
+    const QImage expected = picture.copy(0, 0, 621, 621);
+    QCOMPARE(surface.Image(), expected);
+
+    surface.SetPenColor(0x000000ff);
+    Line(surface, 9, {10, 10}, {600, 600});
+    Line(surface, 1, {0, 620}, {620, 0});
+    QVERIFY(surface.Image() != expected);
+    surface.Clear();
+    QCOMPARE(surface.Image(), expected);
+}
+
+void RasterSurfaceTest::aSmallPictureLeavesTheRestPaleGreen() {
+    RasterSurface surface(Pattern(300, 200));
+    surface.SetPenColor(0);
+    Line(surface, 5, {0, 0}, {620, 620});
+    surface.Clear();
+    const QImage& image = surface.Image();
+    QCOMPARE(image.pixel(299, 199), qRgb(299 % 256, 199, 64));
+    QCOMPARE(image.pixel(300, 0), RasterSurface::kBackgroundColor);
+    QCOMPARE(image.pixel(0, 200), RasterSurface::kBackgroundColor);
+    QCOMPARE(image.pixel(620, 620), RasterSurface::kBackgroundColor);
+}
+
+void RasterSurfaceTest::oddWidthCoversThePixelsWithinHalfItsWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("9 level") << 9 << QPoint(100, 100) << QPoint(140, 100);
+    QTest::newRow("9 upright") << 9 << QPoint(300, 340) << QPoint(300, 310);
+    QTest::newRow("9 diagonal") << 9 << QPoint(200, 200) << QPoint(230, 230);
+    QTest::newRow("9 steep") << 9 << QPoint(405, 50) << QPoint(398, 91);
+    QTest::newRow("9 shallow") << 9 << QPoint(500, 400) << QPoint(440, 411);
+    QTest::newRow("3 shallow") << 3 << QPoint(500, 400) << QPoint(440, 411);
+    QTest::newRow("5 at the edge") << 5 << QPoint(-2, 1) << QPoint(20, 0);
+}
+
+// The width-9 pen's disc swept along the segment: every pixel whose centre
+// lies within 4.5 of it, and not one outside its round ends.
+void RasterSurfaceTest::oddWidthCoversThePixelsWithinHalfItsWidth() {
+    QFETCH(int, width);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    RasterSurface surface;
+    surface.SetPenColor(0);
+    Line(surface, width, from, to);
+
+    Pixels expected;
+    const double radius2 = width * width / 4.0;
+    for (int y = 0; y < 621; ++y)
+        for (int x = 0; x < 621; ++x)
+            if (Distance2(x, y, from, to) <= radius2) expected.insert({x, y});
+    QCOMPARE(Painted(surface.Image()), expected);
+    for (const auto& [x, y] : expected) QCOMPARE(surface.Image().pixel(x, y), kBlack);
+}
+
+void RasterSurfaceTest::levelAndUprightLinesAreWidthPixelsAcross_data() {
+    QTest::addColumn<int>("width");
+    for (int width = 1; width <= 9; ++width) QTest::addRow("width %d", width) << width;
+}
+
+void RasterSurfaceTest::levelAndUprightLinesAreWidthPixelsAcross() {
+    QFETCH(int, width);
+    RasterSurface surface;
+    surface.SetPenColor(0);
+    Line(surface, width, {100, 100}, {200, 100});
+    Line(surface, width, {400, 300}, {400, 500});
+    int rows = 0, columns = 0, ends = 0;
+    for (int y = 80; y <= 120; ++y) rows += surface.Image().pixel(150, y) == kBlack;
+    for (int x = 380; x <= 420; ++x) columns += surface.Image().pixel(x, 400) == kBlack;
+    // The ends reach half the width beyond the end points.
+    for (int x = 80; x <= 220; ++x) ends += surface.Image().pixel(x, 100) == kBlack;
+    QCOMPARE(rows, width);
+    QCOMPARE(columns, width);
+    QCOMPARE(ends, 101 + 2 * (width / 2) - (width % 2 == 0 ? 1 : 0));
+}
+
+void RasterSurfaceTest::zeroLengthLeavesARoundDot_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("pixels"); // how many the dot covers
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("2") << 2 << 4;
+    QTest::newRow("3") << 3 << 9;
+    QTest::newRow("4") << 4 << 12;
+    QTest::newRow("5") << 5 << 21;
+    QTest::newRow("8") << 8 << 52;
+    QTest::newRow("9") << 9 << 69;
+}
+
+void RasterSurfaceTest::zeroLengthLeavesARoundDot() {
+    QFETCH(int, width);
+    QFETCH(int, pixels);
+    RasterSurface surface;
+    surface.SetPenColor(0);
+    Line(surface, width, {50, 60}, {50, 60});
+    const Pixels dot = Painted(surface.Image());
+    QCOMPARE(int(dot.size()), pixels);
+    int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+    for (const auto& [x, y] : dot) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    QCOMPARE(right - left + 1, width);
+    QCOMPARE(bottom - top + 1, width);
+    QVERIFY(dot.count({50, 60}));
+    // Round: the same under a quarter turn about the dot's centre.
+    for (const auto& [x, y] : dot) QVERIFY(dot.count({left + (bottom - y), top + (x - left)}));
+}
+
+void RasterSurfaceTest::aFreshSurfaceDrawsTwoPixelsWide() {
+    RasterSurface surface;
+    surface.SetPenColor(0);
+    surface.MoveTo(kDc, 10, 10);
+    surface.LineTo(kDc, 10, 10);
+    QCOMPARE(Painted(surface.Image()), (Pixels{{9, 9}, {10, 9}, {9, 10}, {10, 10}}));
+}
+
+void RasterSurfaceTest::widthOneIsAPlainLine_data() {
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("right") << QPoint(10, 10) << QPoint(30, 10);
+    QTest::newRow("left and down") << QPoint(60, 10) << QPoint(20, 27);
+    QTest::newRow("diagonal") << QPoint(5, 5) << QPoint(25, 25);
+    QTest::newRow("steep up") << QPoint(100, 90) << QPoint(93, 40);
+    QTest::newRow("steep down") << QPoint(93, 40) << QPoint(100, 90);
+}
+
+// One pixel for every column of a shallow line (every row of a steep one),
+// the pixels touching each other, from end to end.
+void RasterSurfaceTest::widthOneIsAPlainLine() {
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    RasterSurface surface;
+    surface.SetPenColor(0);
+    Line(surface, 1, from, to);
+    const Pixels line = Painted(surface.Image());
+    const bool shallow = std::abs(to.x() - from.x()) >= std::abs(to.y() - from.y());
+    const int major = shallow ? std::abs(to.x() - from.x()) : std::abs(to.y() - from.y());
+    QCOMPARE(int(line.size()), major + 1);
+    QVERIFY(line.count({from.x(), from.y()}));
+    QVERIFY(line.count({to.x(), to.y()}));
+    std::set<int> steps;
+    for (const auto& [x, y] : line) {
+        steps.insert(shallow ? x : y);
+        // Each pixel is the nearest to the line on its column (row).
+        const double dx = to.x() - from.x(), dy = to.y() - from.y();
+        const double off = shallow ? from.y() + (x - from.x()) * dy / dx - y : from.x() + (y - from.y()) * dx / dy - x;
+        QVERIFY2(std::abs(off) <= 0.5, qPrintable(QString("%1,%2").arg(x).arg(y)));
+    }
+    QCOMPARE(int(steps.size()), major + 1);
+}
+
+void RasterSurfaceTest::farEndsAreClipped() {
+    RasterSurface surface;
+    surface.SetPenColor(0);
+    Line(surface, 1, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX});
+    Pixels diagonal;
+    for (int i = 0; i < 621; ++i) diagonal.insert({i, i});
+    QCOMPARE(Painted(surface.Image()), diagonal);
+
+    surface.Clear();
+    Line(surface, 5, {-2000000000, 300}, {2000000000, 300});
+    Line(surface, 9, {-100, -100}, {-50, -20}); // wholly outside
+    Line(surface, 9, {INT_MAX, INT_MIN}, {INT_MAX, INT_MIN});
+    Pixels band;
+    for (int y = 298; y <= 302; ++y)
+        for (int x = 0; x < 621; ++x) band.insert({x, y});
+    QCOMPARE(Painted(surface.Image()), band);
+}
+
+// A swarm of two swimmers with straight level tails, their pixels in
+// rivuly::ToPixel's terms chosen by the caller.
+static rivuly::Swarm TwoTails(float y1, float y2) {
+    rivuly::Swarm swarm;
+    swarm.Rebuild("2");
+    swarm.Swimmers()[0].color = 0x000000ff; // red
+    swarm.Swimmers()[1].color = 0x00ff0000; // blue
+    for (int age = 0; age < rivuly::Tail::kLength; ++age) {
+        swarm.Tail().At(age, 0) = {20.0f + 2 * age, y1};
+        swarm.Tail().At(age, 1) = {20.0f + 2 * age, y2};
+    }
+    return swarm;
+}
+
+void RasterSurfaceTest::laterSwimmerCoversEarlier() {
+    // Swimmer 2 one unit below swimmer 1: its band overlaps the lower half of 1's.
+    const rivuly::Swarm swarm = TwoTails(40, 40.5f);
+    RasterSurface surface;
+    rivuly::Draw(swarm, false, surface);
+    const QImage& image = surface.Image();
+    // Column 143 lies in segment 3 of both, width 9: swimmer 1 covers rows
+    // 242 to 250 (y 246), swimmer 2 rows 245 to 253 (y 249.075, pixel 249).
+    for (int y = 242; y <= 244; ++y) QCOMPARE(image.pixel(143, y), qRgb(255, 0, 0));
+    for (int y = 245; y <= 253; ++y) QCOMPARE(image.pixel(143, y), qRgb(0, 0, 255));
+    QCOMPARE(image.pixel(143, 241), RasterSurface::kBackgroundColor);
+    QCOMPARE(image.pixel(143, 254), RasterSurface::kBackgroundColor);
+}
+
+void RasterSurfaceTest::threeDLook() {
+    const rivuly::Swarm swarm = TwoTails(40, 90);
+    RasterSurface surface;
+    rivuly::Draw(swarm, true, surface);
+    const QImage& image = surface.Image();
+    // Column 143 in segment 3 (pixels 137 to 149, row 246): the colour band of
+    // width 9, the black centre line of width 3 over it, and the width-9
+    // shadow one row lower showing below the band.
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb bg = RasterSurface::kBackgroundColor;
+    const QRgb column[] = {bg, red, red, red, kBlack, kBlack, kBlack, red, red, red, kBlack, bg};
+    for (int j = 0; j < 12; ++j) QCOMPARE(image.pixel(143, 241 + j), column[j]);
+}
+
+void RasterSurfaceTest::aWrapLeavesAGap() {
+    rivuly::Swarm swarm;
+    swarm.Rebuild("2");
+    for (int age = 0; age < rivuly::Tail::kLength; ++age) {
+        // Swimmer 1 wrapped across the right wall between ages 4 and 5.
+        swarm.Tail().At(age, 0) = {age < 5 ? 1.0f + 0.5f * age : 99.0f - 0.5f * (age - 5), 50};
+        swarm.Tail().At(age, 1) = {50, 10}; // swimmer 2 out of the way
+    }
+    RasterSurface surface;
+    rivuly::Draw(swarm, true, surface);
+    const QImage& image = surface.Image();
+    int painted = 0;
+    for (int x = 40; x <= 580; ++x)
+        for (int y = 290; y <= 330; ++y) painted += image.pixel(x, y) != RasterSurface::kBackgroundColor;
+    QCOMPARE(painted, 0);
+    QVERIFY(image.pixel(12, 308) != RasterSurface::kBackgroundColor);
+    QVERIFY(image.pixel(610, 308) != RasterSurface::kBackgroundColor);
+}
+
+QTEST_MAIN(RasterSurfaceTest)
+#include "raster_surface_test.moc"
