@@ -336,8 +336,8 @@ std::vector<Wave> MakeWaves() {
     return waves;
 }
 
-struct Height {
-    double h = 0, hx = 0, hy = 0;
+struct Slope {
+    double x = 0, y = 0;
 };
 
 class WaterField {
@@ -347,9 +347,9 @@ public:
             scale_ += w.amplitude * std::hypot(w.kx, w.ky);
     }
 
-    // Surface height and slope at pixel (x, y), the slope normalised so that
-    // the steepest possible point would reach 1.
-    Height At(double x, double y) const {
+    // Slope of the surface at pixel (x, y), scaled so that the steepest
+    // possible point (every train at its steepest at once) would reach 1.
+    Slope At(double x, double y) const {
         // Two levels of warp: broad swells bend the crests, a finer one
         // breaks their regularity.
         const double wx = 34 * Fbm(x / 210, y / 210, 4, 11u);
@@ -359,16 +359,16 @@ public:
         const double vx = qx + 9 * Fbm(qx / 45, qy / 45, 3, 37u);
         const double vy = qy + 9 * Fbm(qx / 45 + 3.7, qy / 45 - 2.1, 3, 41u);
 
-        Height out;
+        // The height is the sum of amplitude * sin(k . v + phase); only its
+        // slope is needed.
+        Slope out;
         for (const Wave& w : waves_) {
-            const double t = w.kx * vx + w.ky * vy + w.phase;
-            out.h += w.amplitude * std::sin(t);
-            const double c = w.amplitude * std::cos(t);
-            out.hx += c * w.kx;
-            out.hy += c * w.ky;
+            const double c = w.amplitude * std::cos(w.kx * vx + w.ky * vy + w.phase);
+            out.x += c * w.kx;
+            out.y += c * w.ky;
         }
-        out.hx /= scale_;
-        out.hy /= scale_;
+        out.x /= scale_;
+        out.y /= scale_;
         return out;
     }
 
@@ -389,13 +389,16 @@ QImage WaterPicture() {
     // Light from the upper left; the sky it mirrors is brighter that way.
     const double lx = -0.62;
     const double ly = -0.78;
+    // The trains seldom line up, so real slopes stay far below 1; this gain
+    // brings the usual ones to about 1.
+    constexpr double kSlopeGain = 4.2;
 
     for (int y = 0; y < kWaterSize; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < kWaterSize; ++x) {
-            const Height s = field.At(x, y);
-            const double slope = (s.hx * lx + s.hy * ly) * 4.2;
-            const double tilt = std::hypot(s.hx, s.hy) * 4.2;
+            const Slope s = field.At(x, y);
+            const double slope = (s.x * lx + s.y * ly) * kSlopeGain;
+            const double tilt = std::hypot(s.x, s.y) * kSlopeGain;
 
             // Mirror of an even sky: facets tilted towards the light are
             // bright, facets tilted away dark; steep back slopes give the
