@@ -104,6 +104,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent), water_(QStringLiteral(":/water.
     setWindowIcon(QIcon(QStringLiteral(":/tap.ico")));
     setAccessibleName(QStringLiteral("Ривулы"));
     resize(kClientWidth, kClientHeight);
+    Timer1.setObjectName(QStringLiteral("Timer1"));
 
     MakeControls();
     SetTabOrder();

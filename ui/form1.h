@@ -67,7 +67,7 @@ private:
     ToggleButton* B2 = nullptr;      // the 3D look
     std::array<ToggleButton*, 4> BB{}; // wall toggles, indexed by Wall: BB(1) to BB(4)
     QLabel* Label3 = nullptr;        // caption of the wall ring
-    PaceTimer Timer1{kTickPeriod};   // drives the animation
+    PaceTimer Timer1{kTickPeriod, this}; // drives the animation
 };
 
 } // namespace rivuly

@@ -1,0 +1,453 @@
+#define QTEST_QPA_MOUSE_HANDLING // pointer events take the window system's road, grabs included
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <bit>
+#include <cmath>
+#include <optional>
+
+#include "render/draw.h"
+#include "render/raster_surface.h"
+#include "ui/form1.h"
+#include "ui/pace_timer.h"
+#include "ui/picture_surface.h"
+#include "ui/toggle_button.h"
+
+namespace rivuly {
+namespace {
+
+constexpr double kUnits = 95.05102;
+
+// Every field, bit for bit.
+bool SameSwarm(const Swarm& a, const Swarm& b) {
+    if (a.Count() != b.Count()) return false;
+    const auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
+    for (int i = 0; i < a.Count(); ++i) {
+        const Swimmer& s = a.Swimmers()[i];
+        const Swimmer& t = b.Swimmers()[i];
+        for (auto field : {&Swimmer::x0, &Swimmer::y0, &Swimmer::x, &Swimmer::y, &Swimmer::vx, &Swimmer::vy,
+                           &Swimmer::ox, &Swimmer::oy, &Swimmer::wsum}) {
+            if (!same(s.*field, t.*field)) return false;
+        }
+        if (s.color != t.color) return false;
+        for (int age = 0; age < Tail::kLength; ++age) {
+            if (!same(a.Tail().At(age, i).x, b.Tail().At(age, i).x)) return false;
+            if (!same(a.Tail().At(age, i).y, b.Tail().At(age, i).y)) return false;
+        }
+    }
+    return same(a.Noise, b.Noise) && same(a.MouseX, b.MouseX) && same(a.MouseY, b.MouseY) &&
+           a.Pressed == b.Pressed && a.Blocked == b.Blocked && a.Rnd().State() == b.Rnd().State();
+}
+
+// Same count, colours and homes: what a rebuild replaces and a tick keeps.
+bool SameMembers(const Swarm& a, const Swarm& b) {
+    if (a.Count() != b.Count()) return false;
+    for (int i = 0; i < a.Count(); ++i) {
+        const Swimmer& s = a.Swimmers()[i];
+        const Swimmer& t = b.Swimmers()[i];
+        if (s.color != t.color || s.x0 != t.x0 || s.y0 != t.y0) return false;
+    }
+    return true;
+}
+
+// The swarm as it stands when `button` is released, right before its click
+// is handled. Ticks may run while a test's input events are delivered, so a
+// copy taken earlier could be some ticks behind, and one taken after the
+// click some ticks ahead: comparisons after a click look at what ticks leave
+// alone (count, colours, homes).
+class StateAtRelease {
+public:
+    StateAtRelease(QAbstractButton* button, const Form1& form) {
+        connection_ = QObject::connect(button, &QAbstractButton::released, [this, &form] {
+            state = form.State();
+            state->StartTimer = nullptr;
+        });
+    }
+    ~StateAtRelease() { QObject::disconnect(connection_); }
+
+    std::optional<Swarm> state;
+
+private:
+    QMetaObject::Connection connection_;
+};
+
+// The pixel at column c, row r of the surface's client area, in PIC's coordinates.
+QPoint Client(int c, int r) { return {2 + c, 2 + r}; }
+
+float Units(int pixel) { return static_cast<float>(pixel * kUnits / 621); }
+
+// A real press comes after the pointer has moved to where it is pressed.
+QTestEventList Press(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QTestEventList events;
+    events.addMouseMove(at);
+    events.addMousePress(button, {}, at);
+    return events;
+}
+
+class Form1EventsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        form_ = std::make_unique<Form1>();
+        pic_ = form_->findChild<PictureSurface*>("PIC");
+        timer_ = form_->findChild<PaceTimer*>("Timer1");
+    }
+    void cleanup() {
+        // Let go of any button a test left held, so the next starts clean.
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+            if (QApplication::mouseButtons() & button) QTest::mouseRelease(form_.get(), button, {}, QPoint(1, 1));
+        }
+        form_.reset();
+    }
+
+    // Load has run before the window is shown, and no tick yet.
+    void loadMakesTheFirstSwarm() {
+        Swarm expected;
+        expected.Load("100");
+        QCOMPARE(form_->State().Count(), 100);
+        QCOMPARE(form_->State().Noise, 0.4f);
+        QCOMPARE(static_cast<double>(form_->State().Noise), 0.4000000059604645);
+        QVERIFY(SameSwarm(form_->State(), expected));
+        QVERIFY(timer_->IsActive());
+        QCOMPARE(timer_->Period(), kTickPeriod);
+    }
+
+    // Command1 rebuilds from the text that txt holds when it is clicked;
+    // editing txt alone changes nothing, and the settings survive.
+    void command1Rebuilds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::newRow("unchanged text, fresh colours") << "100" << 100;
+        QTest::newRow("five") << "5" << 5;
+        QTest::newRow("2.5 rounds to even") << "2.5" << 2;
+        QTest::newRow("3.5 rounds to even") << "3.5" << 4;
+        QTest::newRow("trailing letters") << "100abc" << 100;
+        QTest::newRow("largest") << "32767" << 32767;
+    }
+
+    void command1Rebuilds() {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        show();
+        QTest::mouseClick(form_->findChild<QWidget*>("BB(3)"), Qt::LeftButton);
+        auto* txt = form_->findChild<QLineEdit*>("txt");
+        txt->selectAll();
+        QTest::keyClicks(txt, text);
+        QCOMPARE(txt->text(), text);
+        QCOMPARE(form_->State().Count(), 100);
+
+        auto* command1 = form_->findChild<QPushButton*>("Command1");
+        StateAtRelease before(command1, *form_);
+        QTest::mouseClick(command1, Qt::LeftButton);
+        QVERIFY(before.state);
+        Swarm expected = *before.state;
+        expected.Rebuild(text.toStdString());
+        QCOMPARE(form_->State().Count(), count);
+        QVERIFY(SameMembers(form_->State(), expected));
+        QVERIFY(!SameMembers(form_->State(), *before.state));
+        QVERIFY(form_->State().Blocked[kBottom]);
+        QCOMPARE(form_->State().Noise, 0.4f);
+        QVERIFY(form_->findChild<ToggleButton*>("BB(3)")->isChecked());
+        QVERIFY(timer_->IsActive());
+    }
+
+    // BB(k) sets Blocked(k) from its new value at every click, by the
+    // pointer or by the keyboard.
+    void wallToggles_data() {
+        QTest::addColumn<int>("wall");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("top once") << int(kTop) << 1 << false;
+        QTest::newRow("right once") << int(kRight) << 1 << false;
+        QTest::newRow("bottom once") << int(kBottom) << 1 << false;
+        QTest::newRow("bottom twice") << int(kBottom) << 2 << false;
+        QTest::newRow("left three times") << int(kLeft) << 3 << false;
+        QTest::newRow("top, then space") << int(kTop) << 2 << true;
+    }
+
+    void wallToggles() {
+        QFETCH(int, wall);
+        QFETCH(int, clicks);
+        QFETCH(bool, byKey);
+        show();
+        auto* toggle = form_->findChild<ToggleButton*>(QStringLiteral("BB(%1)").arg(wall + 1));
+        for (int i = 0; i < clicks; ++i) {
+            if (byKey && i > 0) QTest::keyClick(toggle, Qt::Key_Space);
+            else QTest::mouseClick(toggle, Qt::LeftButton);
+            QCOMPARE(toggle->isChecked(), i % 2 == 0);
+        }
+        std::array<bool, 4> expected{};
+        expected[wall] = clicks % 2 == 1;
+        QCOMPARE(form_->State().Blocked, expected);
+    }
+
+    // Every change of txt2 sets Noise to its reading over 10.
+    void noiseEdits_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<float>("noise");
+        QTest::newRow("4") << "4" << 0.4f;
+        QTest::newRow("empty: no jitter") << "" << 0.0f;
+        QTest::newRow("15") << "15" << 1.5f;
+        QTest::newRow("0.5") << "0.5" << 0.05f;
+        QTest::newRow("negative") << "-4" << -0.4f;
+        QTest::newRow("comma is no decimal mark") << "2,5" << 0.2f;
+        QTest::newRow("letters read as 0") << "abc" << 0.0f;
+    }
+
+    void noiseEdits() {
+        QFETCH(QString, typed);
+        QFETCH(float, noise);
+        auto* txt2 = form_->findChild<QLineEdit*>("txt2");
+        txt2->selectAll();
+        QTest::keyClick(txt2, Qt::Key_Delete);
+        QTest::keyClicks(txt2, typed);
+        QCOMPARE(form_->State().Noise, noise);
+    }
+
+    // Emptying the field and typing 1 and then 2 sets Noise three times.
+    void noiseFollowsEachKeystroke() {
+        auto* txt2 = form_->findChild<QLineEdit*>("txt2");
+        txt2->end(false);
+        QTest::keyClick(txt2, Qt::Key_Backspace);
+        QCOMPARE(form_->State().Noise, 0.0f);
+        QTest::keyClick(txt2, Qt::Key_1);
+        QCOMPARE(form_->State().Noise, 0.1f);
+        QTest::keyClick(txt2, Qt::Key_2);
+        QCOMPARE(form_->State().Noise, 1.2f);
+    }
+
+    // PIC's press, move and release write Pressed, MouseX and MouseY.
+    void pointer_data() {
+        QTest::addColumn<QTestEventList>("events");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<float>("x");
+        QTest::addColumn<float>("y");
+
+        QTestEventList hover;
+        hover.addMouseMove(Client(310, 100));
+        QTest::newRow("move with no button") << hover << false << Units(310) << Units(100);
+
+        for (int column : {0, 310, 620}) {
+            QTestEventList press = Press(Client(column, 620 - column));
+            QTest::newRow(qPrintable(QStringLiteral("press at column %1").arg(column)))
+                << press << true << Units(column) << Units(620 - column);
+        }
+
+        QTestEventList drag = Press(Client(100, 100));
+        drag.addMouseMove(Client(200, 250));
+        drag.addMouseMove(Client(300, 400));
+        QTest::newRow("drag inside") << drag << true << Units(300) << Units(400);
+
+        QTestEventList outLeft = Press(Client(50, 300));
+        outLeft.addMouseMove(QPoint(-40, 300));
+        QTest::newRow("drag out to the left") << outLeft << true << Units(-42) << Units(298);
+
+        QTestEventList releaseOutside = Press(Client(300, 300));
+        releaseOutside.addMouseMove(QPoint(900, 800));
+        releaseOutside.addMouseRelease(Qt::LeftButton, {}, QPoint(900, 800));
+        QTest::newRow("release outside the window") << releaseOutside << false << Units(898) << Units(798);
+
+        QTestEventList overControls = Press(Client(300, 300));
+        overControls.addMouseMove(QPoint(660, 30)); // over Command1
+        overControls.addMouseRelease(Qt::LeftButton, {}, QPoint(660, 30));
+        QTest::newRow("release over Command1") << overControls << false << Units(658) << Units(28);
+
+        QTestEventList twoButtons = Press(Client(10, 20));
+        twoButtons.addMousePress(Qt::RightButton, {}, Client(10, 20));
+        twoButtons.addMouseRelease(Qt::RightButton, {}, Client(10, 20));
+        QTest::newRow("release of one of two buttons") << twoButtons << false << Units(10) << Units(20);
+
+        QTestEventList right = Press(Client(5, 6), Qt::RightButton);
+        QTest::newRow("right button") << right << true << Units(5) << Units(6);
+
+        QTestEventList doubleClick;
+        doubleClick.addMouseMove(Client(40, 40));
+        doubleClick.addMouseDClick(Qt::LeftButton, {}, Client(40, 40));
+        QTest::newRow("double click") << doubleClick << false << Units(40) << Units(40);
+    }
+
+    void pointer() {
+        QFETCH(QTestEventList, events);
+        QFETCH(bool, pressed);
+        QFETCH(float, x);
+        QFETCH(float, y);
+        show();
+        const Swarm before = form_->State();
+        events.simulate(pic_);
+        QCOMPARE(form_->State().Pressed, pressed);
+        QCOMPARE(form_->State().MouseX, x);
+        QCOMPARE(form_->State().MouseY, y);
+        // The pointer handlers write no other setting and never rebuild.
+        QCOMPARE(form_->State().Noise, before.Noise);
+        QCOMPARE(form_->State().Blocked, before.Blocked);
+        QVERIFY(SameMembers(form_->State(), before));
+    }
+
+    // Only PIC reports pointer buttons.
+    void pressElsewhereSetsNothing_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"Command1", "Label1", "txt", "Label2", "txt2", "B1", "B2", "BB(1)", "BB(2)",
+                                 "BB(3)", "BB(4)", "Label3", "Form1"}) {
+            QTest::newRow(name) << name;
+        }
+    }
+
+    void pressElsewhereSetsNothing() {
+        QFETCH(QString, name);
+        show();
+        QWidget* control = name == "Form1" ? form_.get() : form_->findChild<QWidget*>(name);
+        const QPoint at = name == "Form1" ? QPoint(670, 500) : control->rect().center();
+        QTest::mousePress(control, Qt::LeftButton, {}, at);
+        QVERIFY(!form_->State().Pressed);
+        QTest::mouseMove(control, at + QPoint(2, 1));
+        QVERIFY(!form_->State().Pressed);
+        QTest::mouseRelease(control, Qt::LeftButton, {}, at);
+        QVERIFY(!form_->State().Pressed);
+        QCOMPARE(form_->State().MouseX, 0.0f);
+        QCOMPARE(form_->State().MouseY, 0.0f);
+    }
+
+    // Each tick steps the swarm once with B1's value and draws one frame with
+    // B2's, and the surface shows that frame.
+    void tickStepsOnceAndDrawsOneFrame_data() {
+        QTest::addColumn<bool>("pin");
+        QTest::addColumn<bool>("threeD");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("pinned") << true << false;
+        QTest::newRow("3D") << false << true;
+        QTest::newRow("pinned, 3D") << true << true;
+    }
+
+    void tickStepsOnceAndDrawsOneFrame() {
+        QFETCH(bool, pin);
+        QFETCH(bool, threeD);
+        show();
+        if (pin) QTest::mouseClick(form_->findChild<QWidget*>("B1"), Qt::LeftButton);
+        if (threeD) QTest::mouseClick(form_->findChild<QWidget*>("B2"), Qt::LeftButton);
+
+        QSignalSpy ticks(timer_, &PaceTimer::Timer);
+        for (int i = 0; i < 3; ++i) QVERIFY(ticks.wait(2000)); // a few ticks in, tails are under way
+        Swarm expected = form_->State();
+        expected.StartTimer = nullptr;
+        RasterSurface expectedSurface = pic_->Surface();
+        QVERIFY(ticks.wait(2000));
+        expected.Tick(pin);
+        Draw(expected, threeD, expectedSurface);
+
+        QVERIFY(SameSwarm(form_->State(), expected));
+        QCOMPARE(pic_->Image(), expectedSurface.Image());
+        QTRY_COMPARE(pic_->grab(pic_->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32),
+                     expectedSurface.Image().convertToFormat(QImage::Format_RGB32));
+        if (pin) {
+            QCOMPARE(form_->State().Swimmers()[0].x, form_->State().Swimmers()[0].x0);
+            QCOMPARE(form_->State().Swimmers()[0].y, form_->State().Swimmers()[0].y0);
+        }
+    }
+
+    // A refused count keeps the swarm and marks the count field, until the
+    // next accepted rebuild.
+    void refusedCount_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("one") << "1" << "не меньше 2";
+        QTest::newRow("1.4 rounds to 1") << "1.4" << "не меньше 2";
+        QTest::newRow("zero") << "0" << "не меньше 2";
+        QTest::newRow("negative") << "-7" << "не меньше 2";
+        QTest::newRow("empty") << "" << "не меньше 2";
+        QTest::newRow("letters") << "abc" << "не меньше 2";
+        QTest::newRow("beyond 16 bits") << "32768" << "не больше 32767";
+        QTest::newRow("far beyond") << "1" + QString(400, '0') << "не больше 32767";
+    }
+
+    void refusedCount() {
+        QFETCH(QString, text);
+        QFETCH(QString, says);
+        show();
+        auto* txt = form_->findChild<QLineEdit*>("txt");
+        auto* command1 = form_->findChild<QPushButton*>("Command1");
+        const QColor normal = txt->palette().color(QPalette::Base);
+        const QString normalTip = txt->toolTip();
+
+        txt->selectAll();
+        QTest::keyClick(txt, Qt::Key_Delete);
+        QTest::keyClicks(txt, text);
+        StateAtRelease before(command1, *form_);
+        QTest::mouseClick(command1, Qt::LeftButton);
+        QVERIFY(before.state);
+        QVERIFY(SameMembers(form_->State(), *before.state));
+        QVERIFY(txt->palette().color(QPalette::Base) != normal);
+        QVERIFY(txt->toolTip().contains(says));
+        QVERIFY(txt->toolTip().contains(QStringLiteral("Рой оставлен прежним")));
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // The swarm runs on as it was.
+        QSignalSpy ticks(timer_, &PaceTimer::Timer);
+        QVERIFY(ticks.wait(2000));
+        QCOMPARE(form_->State().Count(), 100);
+
+        txt->selectAll();
+        QTest::keyClicks(txt, "50");
+        QVERIFY(txt->toolTip().contains(says)); // editing alone changes nothing
+        QTest::mouseClick(command1, Qt::LeftButton);
+        QCOMPARE(form_->State().Count(), 50);
+        QCOMPARE(txt->palette().color(QPalette::Base), normal);
+        QCOMPARE(txt->toolTip(), normalTip);
+    }
+
+    // A noise text whose tenth is beyond single range keeps Noise and marks
+    // the jitter field, until the next accepted edit.
+    void refusedNoise_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tenth beyond single range") << "1" + QString(40, '0');
+        QTest::newRow("beyond double range") << "9" + QString(400, '9');
+        QTest::newRow("negative, beyond") << "-5" + QString(39, '0');
+    }
+
+    void refusedNoise() {
+        QFETCH(QString, text);
+        show();
+        auto* txt2 = form_->findChild<QLineEdit*>("txt2");
+        const QColor normal = txt2->palette().color(QPalette::Base);
+        const QString normalTip = txt2->toolTip();
+        txt2->selectAll();
+        QTest::keyClick(txt2, Qt::Key_7);
+        QCOMPARE(form_->State().Noise, 0.7f);
+
+        txt2->selectAll();
+        QTest::keyClicks(txt2, text);
+        const float last = form_->State().Noise; // the tenth of the longest text still accepted
+        QVERIFY(std::isfinite(last));
+        QVERIFY(txt2->palette().color(QPalette::Base) != normal);
+        QVERIFY(txt2->toolTip().contains(QStringLiteral("разброс оставлен прежним")));
+        QVERIFY(!QApplication::activeModalWidget());
+        QTest::keyClick(txt2, Qt::Key_0);
+        QCOMPARE(form_->State().Noise, last);
+        QVERIFY(txt2->palette().color(QPalette::Base) != normal);
+
+        txt2->selectAll();
+        QTest::keyClick(txt2, Qt::Key_3);
+        QCOMPARE(form_->State().Noise, 0.3f);
+        QCOMPARE(txt2->palette().color(QPalette::Base), normal);
+        QCOMPARE(txt2->toolTip(), normalTip);
+    }
+
+private:
+    void show() {
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    std::unique_ptr<Form1> form_;
+    PictureSurface* pic_ = nullptr;
+    PaceTimer* timer_ = nullptr;
+};
+
+} // namespace
+} // namespace rivuly
+
+QTEST_MAIN(rivuly::Form1EventsTest)
+#include "form1_events_test.moc"

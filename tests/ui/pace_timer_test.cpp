@@ -1,0 +1,97 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include <array>
+
+#include "ui/pace_timer.h"
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+
+namespace rivuly {
+namespace {
+
+constexpr nanoseconds P = kTickPeriod;
+
+class PaceTimerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void paceIsSixtyFourTicksASecond() {
+        QCOMPARE(kTickPeriod, 15'625'000ns);
+        QCOMPARE(64 * kTickPeriod, nanoseconds(1s));
+    }
+
+    void nextDue_data() {
+        QTest::addColumn<qint64>("due");
+        QTest::addColumn<qint64>("started");
+        QTest::addColumn<qint64>("finished");
+        QTest::addColumn<qint64>("next");
+        const qint64 p = P.count();
+        const qint64 ms = nanoseconds(1ms).count();
+        QTest::newRow("on time, quick work") << 0ll << 0ll << ms << p;
+        QTest::newRow("a little late keeps the schedule") << 0ll << 3 * ms << 4 * ms << p;
+        QTest::newRow("exactly half a period late keeps it") << 0ll << p / 2 << p / 2 + ms << p;
+        QTest::newRow("more than half late moves it on") << 0ll << p / 2 + 1 << p / 2 + ms << p / 2 + 1 + p;
+        QTest::newRow("overrunning work delays the next") << 0ll << 0ll << 20 * ms << 20 * ms;
+        QTest::newRow("late and overrunning") << 0ll << 10 * ms << 40 * ms << 40 * ms;
+        QTest::newRow("late by many periods: no catching up") << 10 * p << 15 * p << 15 * p + ms << 16 * p;
+    }
+
+    void nextDue() {
+        QFETCH(qint64, due);
+        QFETCH(qint64, started);
+        QFETCH(qint64, finished);
+        QFETCH(qint64, next);
+        QCOMPARE(NextDue(nanoseconds(due), nanoseconds(started), nanoseconds(finished), P).count(), next);
+    }
+
+    // Whatever the lateness of delivery and the length of the work, two tick
+    // starts are at least half a period apart; delivered on time, 64 ticks
+    // take exactly one second.
+    void ticksNeverBunchUp() {
+        constexpr std::array<nanoseconds, 8> lateness{0ns, 1ms, 7ms, 8ms, 9ms, 30ms, 0ns, 15ms};
+        constexpr std::array<nanoseconds, 5> work{1ms, 0ns, 14ms, 25ms, 3ms};
+        nanoseconds due = 0ns;
+        nanoseconds lastStart = -1s;
+        for (int i = 0; i < 200; ++i) {
+            const nanoseconds started = due + lateness[i % lateness.size()];
+            const nanoseconds finished = started + work[i % work.size()];
+            QVERIFY2(started - lastStart >= P / 2, qPrintable(QStringLiteral("tick %1").arg(i)));
+            lastStart = started;
+            due = NextDue(due, started, finished, P);
+            QVERIFY(due >= finished);
+        }
+
+        due = 0ns;
+        for (int i = 0; i < 64; ++i) due = NextDue(due, due, due + 2ms, P);
+        QCOMPARE(due, nanoseconds(1s));
+    }
+
+    void startSwitchesOnOnce() {
+        PaceTimer timer(P);
+        QVERIFY(!timer.IsActive());
+        QCOMPARE(timer.Period(), P);
+        timer.Start();
+        QVERIFY(timer.IsActive());
+        timer.Start();
+        QVERIFY(timer.IsActive());
+    }
+
+    // Each tick is one signal, and the timer re-arms itself after it.
+    void ticksRepeat() {
+        PaceTimer timer(P);
+        QSignalSpy ticks(&timer, &PaceTimer::Timer);
+        timer.Start();
+        QVERIFY(ticks.wait(2000));
+        QCOMPARE(ticks.count(), 1);
+        QVERIFY(ticks.wait(2000));
+        QVERIFY(timer.IsActive());
+    }
+};
+
+} // namespace
+} // namespace rivuly
+
+QTEST_MAIN(rivuly::PaceTimerTest)
+#include "pace_timer_test.moc"
