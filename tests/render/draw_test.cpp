@@ -124,7 +124,9 @@ TEST(DrawTest, ClearsThenFetchesOneDeviceContextForTheWholeFrame) {
         EXPECT_EQ(CountKind(surface, Kind::kClear), 1);
         EXPECT_EQ(CountKind(surface, Kind::kDeviceContext), 1);
         for (const Operation& op : ops) {
-            if (op.kind == Kind::kMoveTo || op.kind == Kind::kLineTo) EXPECT_EQ(op.value, ops[1].value);
+            if (op.kind == Kind::kMoveTo || op.kind == Kind::kLineTo) {
+                EXPECT_EQ(op.value, ops[1].value);
+            }
         }
         EXPECT_EQ(surface.Lines().size(), 27u * 3);
     }
@@ -330,8 +332,9 @@ TEST(DrawTest, PointsBeyondThePixelRangeDrawNothingButMoveTheWidthOn) {
 
 class FirstFramesTest : public testing::TestWithParam<int> {};
 
-// Without jitter the swimmers stay on their homes, so after n ticks ages 0 to
-// n - 1 hold the home and the rest (0, 0): segment n + 1 is the jump.
+// Rebuild leaves the jitter at 0, so the swimmers stay on their homes: after
+// n ticks ages 0 to n - 1 hold the home and the rest (0, 0), and segment
+// n + 1 is the jump.
 TEST_P(FirstFramesTest, SkipTheSegmentFromHomeToTheEmptyTail) {
     const int ticks = GetParam();
     Swarm swarm;

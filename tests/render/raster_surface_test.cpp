@@ -1,6 +1,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QTest>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <set>
@@ -48,6 +49,20 @@ QImage Pattern(int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 64 + (y / 256)));
     return picture;
+}
+
+// Two swimmers with straight level tails at y1 and y2 world units, swimmer 1
+// red and swimmer 2 blue; along x their points are 2 units apart from 20 on.
+rivuly::Swarm TwoTails(float y1, float y2) {
+    rivuly::Swarm swarm;
+    swarm.Rebuild("2");
+    swarm.Swimmers()[0].color = 0x000000ff;
+    swarm.Swimmers()[1].color = 0x00ff0000;
+    for (int age = 0; age < rivuly::Tail::kLength; ++age) {
+        swarm.Tail().At(age, 0) = {20.0f + 2 * age, y1};
+        swarm.Tail().At(age, 1) = {20.0f + 2 * age, y2};
+    }
+    return swarm;
 }
 
 } // namespace
@@ -120,8 +135,9 @@ void RasterSurfaceTest::oddWidthCoversThePixelsWithinHalfItsWidth_data() {
     QTest::newRow("5 at the edge") << 5 << QPoint(-2, 1) << QPoint(20, 0);
 }
 
-// The width-9 pen's disc swept along the segment: every pixel whose centre
-// lies within 4.5 of it, and not one outside its round ends.
+// The pen's disc swept along the segment: every pixel whose centre lies
+// within half the width of it (4.5 for width 9), and not one outside its
+// round ends.
 void RasterSurfaceTest::oddWidthCoversThePixelsWithinHalfItsWidth() {
     QFETCH(int, width);
     QFETCH(QPoint, from);
@@ -251,20 +267,6 @@ void RasterSurfaceTest::farEndsAreClipped() {
     for (int y = 298; y <= 302; ++y)
         for (int x = 0; x < 621; ++x) band.insert({x, y});
     QCOMPARE(Painted(surface.Image()), band);
-}
-
-// A swarm of two swimmers with straight level tails, their pixels in
-// rivuly::ToPixel's terms chosen by the caller.
-static rivuly::Swarm TwoTails(float y1, float y2) {
-    rivuly::Swarm swarm;
-    swarm.Rebuild("2");
-    swarm.Swimmers()[0].color = 0x000000ff; // red
-    swarm.Swimmers()[1].color = 0x00ff0000; // blue
-    for (int age = 0; age < rivuly::Tail::kLength; ++age) {
-        swarm.Tail().At(age, 0) = {20.0f + 2 * age, y1};
-        swarm.Tail().At(age, 1) = {20.0f + 2 * age, y2};
-    }
-    return swarm;
 }
 
 void RasterSurfaceTest::laterSwimmerCoversEarlier() {
