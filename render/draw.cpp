@@ -16,7 +16,7 @@ std::optional<std::int32_t> RoundToPixel(double value) {
     return static_cast<std::int32_t>(rounded);
 }
 
-// Tail points this far apart on either axis belong to a jump, such as a wrap
+// Tail points 10 or more apart on either axis belong to a jump, such as a wrap
 // from one wall to the opposite one, not to a stretch of swimming.
 bool Joined(TailPoint p, TailPoint q) {
     // The differences are singles, like every real of the swarm: a difference
