@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct PixelCase {
     int shift;
     std::optional<Pixel> pixel;
 };
+
+// Rows print as their name in test listings.
+void PrintTo(const PixelCase& c, std::ostream* out) { *out << c.name; }
 
 class PixelTest : public testing::TestWithParam<PixelCase> {};
 
@@ -161,6 +165,9 @@ struct WidthCase {
     std::vector<bool> framesBefore; // earlier frames on the same surface, their threeD
     Widths widths;                  // of every drawn line, in drawing order, two swimmers
 };
+
+// Rows print as their name in test listings.
+void PrintTo(const WidthCase& c, std::ostream* out) { *out << c.name; }
 
 class WidthTest : public testing::TestWithParam<WidthCase> {};
 
@@ -275,6 +282,9 @@ struct JumpCase {
     TailPoint q; // older end
     bool drawn;
 };
+
+// Rows print as their name in test listings.
+void PrintTo(const JumpCase& c, std::ostream* out) { *out << c.name; }
 
 class JumpTest : public testing::TestWithParam<JumpCase> {};
 
