@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -340,8 +341,13 @@ private slots:
 
         QVERIFY(SameSwarm(form_->State(), expected));
         QCOMPARE(pic_->Image(), expectedSurface.Image());
-        QTRY_COMPARE(pic_->grab(pic_->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32),
-                     expectedSurface.Image().convertToFormat(QImage::Format_RGB32));
+        // The window shows the surface's frames: what it hands the window
+        // system catches up with the latest frame. (More ticks may run by
+        // then, so this compares with the frame of the moment.)
+        const auto shownFrame = [this] {
+            return form_->screen()->grabWindow(form_->winId(), 2, 2, 621, 621).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_COMPARE(shownFrame(), pic_->Image().convertToFormat(QImage::Format_RGB32));
         if (pin) {
             QCOMPARE(form_->State().Swimmers()[0].x, form_->State().Swimmers()[0].x0);
             QCOMPARE(form_->State().Swimmers()[0].y, form_->State().Swimmers()[0].y0);

@@ -1,0 +1,203 @@
+#!/bin/sh
+# Opens Rivuly's real window in an X server of its own, works it with the
+# pointer and the keyboard as a user would, and checks what it shows on
+# screenshots. openbox gives the window its frame and closes it on Alt+F4.
+#
+#   e2e.sh RIVULY PROBE WATER_JPG
+set -eu
+
+rivuly=$1
+probe=$2
+water=$3
+
+fail() {
+    echo "e2e: FAIL: $*" >&2
+    exit 1
+}
+
+need() {
+    command -v "$1" >/dev/null 2>&1 || fail "needs $1 (Debian package $2)"
+}
+need Xvfb xvfb
+need openbox openbox
+need xdotool xdotool
+need import imagemagick
+need xwininfo x11-utils
+need xprop x11-utils
+
+work=$(mktemp -d)
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+cleanup() {
+    status=$?
+    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+    if [ "$status" -ne 0 ]; then
+        echo "e2e: screenshots and logs kept in $work" >&2
+    else
+        rm -rf "$work"
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# Waits up to $1 tenths of a second for the command that follows to succeed.
+wait_for() {
+    tries=$1
+    shift
+    while ! "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# The X server picks a free display number and writes it to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+# Nothing of the user's own desktop settings.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+
+QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
+[ -n "$wid" ] || fail "no window titled Ривулы appeared"
+
+# --- The window: title, client area, frame, icon.
+xprop -id "$wid" _NET_WM_NAME | grep -q '= "Ривулы"$' || fail "title: $(xprop -id "$wid" _NET_WM_NAME)"
+geometry=$(xwininfo -id "$wid")
+echo "$geometry" | grep -q 'Width: 713$' || fail "client width: $(echo "$geometry" | grep Width)"
+echo "$geometry" | grep -q 'Height: 627$' || fail "client height: $(echo "$geometry" | grep Height)"
+xprop -id "$wid" _NET_FRAME_EXTENTS | grep -Eq '= [0-9]+, [0-9]+, [1-9][0-9]*, ' || fail "no title bar"
+icons=$(xprop -id "$wid" _NET_WM_ICON | grep -c 'Icon (\(32 x 32\|16 x 16\))' || true)
+[ "$icons" -eq 2 ] || fail "window icon: expected 32 x 32 and 16 x 16 images, found $icons"
+
+shot() {
+    import -window "$wid" "$work/$1.png" || fail "screenshot $1"
+    [ "$("$probe" size "$work/$1.png")" = "713 627" ] || fail "screenshot $1 is not 713 x 627"
+}
+# changed SHOT REFERENCE X Y W H [RX RY]: how many pixels differ (first number).
+changed() {
+    "$probe" changed "$@" | cut -d' ' -f1
+}
+surface="2 2 621 621"   # the client area of the picture surface, in the window
+photo_at_surface="0 0"  # the photograph's corner that lies there
+
+sleep 1
+shot running1
+sleep 0.5
+shot running2
+
+# --- The photograph on the surface and around the controls.
+beside=$(changed "$work/running1.png" "$water" 625 0 3 627)
+[ "$beside" -eq 0 ] || fail "$beside pixels between the surface and the column are not the photograph"
+below=$(changed "$work/running1.png" "$water" 628 304 85 323)
+[ "$below" -eq 0 ] || fail "$below pixels below the wall toggles are not the photograph"
+green=$("$probe" colour "$work/running1.png" $surface 192 255 192)
+[ "$green" -eq 0 ] || fail "the surface's pale green shows through ($green pixels)"
+
+# --- Swimmers are drawn, over a photograph that mostly still shows, and move.
+drawn=$(changed "$work/running1.png" "$water" $surface $photo_at_surface)
+[ "$drawn" -gt 1000 ] || fail "only $drawn pixels of swimmers on the surface"
+[ "$drawn" -lt 200000 ] || fail "the photograph hardly shows on the surface ($drawn pixels changed)"
+moved=$(changed "$work/running2.png" "$work/running1.png" $surface)
+[ "$moved" -gt 500 ] || fail "the swarm did not move between two shots ($moved pixels changed)"
+black_flat=$("$probe" colour "$work/running2.png" $surface 0 0 0)
+
+# --- "3D" adds black to the frame; clicking it again takes it away.
+xdotool mousemove --window "$wid" 670 218 click 1
+sleep 0.5
+shot threeD
+black_3d=$("$probe" colour "$work/threeD.png" $surface 0 0 0)
+[ "$black_3d" -gt $((5 * black_flat + 500)) ] || fail "3D drew $black_3d black pixels, flat $black_flat"
+xdotool mousemove --window "$wid" 670 218 click 1
+sleep 0.5
+shot flat
+black_again=$("$probe" colour "$work/flat.png" $surface 0 0 0)
+[ "$black_again" -lt $((black_3d / 5)) ] || fail "3D stayed on: $black_again black pixels"
+
+# --- A drag over the surface pulls the swarm along with the pointer. The
+# pointer at window pixel (x, y) lies at surface units (x - 2) * 95.05102 /
+# 621 across and likewise down; the swarm takes them as world units, drawn
+# 6.22 pixels a unit across and 6.15 down. So a swimmer held by the pointer
+# is drawn at (2 + (x - 2) * 0.95203, 2 + (y - 2) * 0.94132).
+pointer_x() { echo $((2 + ($1 - 2) * 100000 / 95203)); }
+pointer_y() { echo $((2 + ($1 - 2) * 100000 / 94132)); }
+near() { # SHOT X Y: the pixels that differ from the photograph near (X, Y), and their mean
+    "$probe" changed "$1" "$water" $(($2 - 60)) $(($3 - 60)) 120 120 $(($2 - 62)) $(($3 - 62))
+}
+# The press goes where the swimmers are thickest, the drag ends on the
+# emptiest spot well away from there.
+grid="100 200 300 400 500"
+most=-1
+for gy in $grid; do
+    for gx in $grid; do
+        count=$(near "$work/flat.png" "$gx" "$gy" | cut -d' ' -f1)
+        if [ "$count" -gt "$most" ]; then most=$count; from_x=$gx; from_y=$gy; fi
+    done
+done
+least=""
+for gy in $grid; do
+    for gx in $grid; do
+        [ $(((gx - from_x) * (gx - from_x) + (gy - from_y) * (gy - from_y))) -ge $((240 * 240)) ] || continue
+        count=$(near "$work/flat.png" "$gx" "$gy" | cut -d' ' -f1)
+        if [ -z "$least" ] || [ "$count" -lt "$least" ]; then least=$count; to_x=$gx; to_y=$gy; fi
+    done
+done
+x0=$(pointer_x "$from_x")
+y0=$(pointer_y "$from_y")
+x1=$(pointer_x "$to_x")
+y1=$(pointer_y "$to_y")
+xdotool mousemove --window "$wid" "$x0" "$y0" mousedown 1
+sleep 0.5
+steps=80
+i=0
+while [ $i -le $steps ]; do
+    xdotool mousemove --window "$wid" $((x0 + (x1 - x0) * i / steps)) $((y0 + (y1 - y0) * i / steps))
+    sleep 0.04
+    i=$((i + 1))
+done
+sleep 1
+shot dragged
+xdotool mouseup 1
+set -- $(near "$work/dragged.png" "$to_x" "$to_y")
+[ "$1" -gt $((least + 600)) ] ||
+    fail "the drag from ($from_x, $from_y) to ($to_x, $to_y) brought no swimmers: $1 pixels there, $least before"
+
+# --- Closing the window ends the program with status 0. The window manager
+# now and then misses an Alt+F4 typed at machine speed, so the keys go in
+# with pauses, and again if the window is still there.
+app_ended() { ! kill -0 "$app_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
+tries=0
+while ! app_ended; do
+    [ $tries -lt 3 ] || fail "the program did not end after Alt+F4 on its window, $tries times"
+    xdotool windowactivate --sync "$wid" 2>/dev/null || true
+    if [ $tries -eq 0 ]; then
+        focused=$(xdotool getwindowfocus)
+        [ "$focused" = "$wid" ] || fail "the window has not the keyboard focus for Alt+F4 ($focused)"
+    fi
+    xdotool keydown alt
+    sleep 0.2
+    xdotool key F4
+    sleep 0.2
+    xdotool keyup alt
+    tries=$((tries + 1))
+    wait_for 30 app_ended || true
+done
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "e2e: window opened, drew and moved the swarm, switched 3D, followed a drag, and closed"
