@@ -8,6 +8,7 @@
 #include <QToolTip>
 
 #include <limits>
+#include <string>
 
 #include "fonts.h"
 #include "picture_surface.h"
@@ -85,8 +86,10 @@ void SetCaptionFont(ToggleButton* toggle, double points) {
     SetCaptionFont(toggle, toggle->text(), points, toggle->CaptionRect().width(), true);
 }
 
+// Tints a field whose text was refused and says why in its tooltip, or
+// gives it back its usual look and tooltip.
 void MarkField(QLineEdit* field, bool refused, const QString& tip) {
-    QPalette colours = field->parentWidget()->palette();
+    QPalette colours; // sets no colour of its own: the field follows the window's
     if (refused) colours.setColor(QPalette::Base, kRefusedField);
     field->setPalette(colours);
     field->setToolTip(tip);

@@ -176,6 +176,21 @@ set -- $(near "$work/dragged.png" "$to_x" "$to_y")
 [ "$1" -gt $((least + 600)) ] ||
     fail "the drag from ($from_x, $from_y) to ($to_x, $to_y) brought no swimmers: $1 pixels there, $least before"
 
+# --- A refused count: the swarm keeps running and the count field turns
+# pink, with the reason in a tooltip. (Last, so that the tooltip covers
+# nothing that is checked above.)
+xdotool mousemove --window "$wid" 700 90 click 1
+xdotool key ctrl+a
+xdotool type 1
+xdotool mousemove --window "$wid" 670 30 click 1
+sleep 0.3
+shot refused1
+sleep 0.3
+shot refused2
+[ "$("$probe" colour "$work/refused1.png" 631 84 4 12 255 200 200)" -eq 48 ] || fail "the refused count field is not tinted"
+moved=$(changed "$work/refused2.png" "$work/refused1.png" $surface)
+[ "$moved" -gt 500 ] || fail "the swarm stopped after a refused count ($moved pixels changed)"
+
 # --- Closing the window ends the program with status 0. The window manager
 # now and then misses an Alt+F4 typed at machine speed, so the keys go in
 # with pauses, and again if the window is still there.
