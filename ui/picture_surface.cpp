@@ -1,6 +1,5 @@
 #include "picture_surface.h"
 
-#include <QColor>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,22 +7,15 @@
 
 namespace rivuly {
 
-namespace {
-
-const QColor kBackground(192, 255, 192); // pale green, 0x00C0FFC0
-
-} // namespace
-
 PictureSurface::PictureSurface(const QImage& picture, QWidget* parent)
     : QFrame(parent), surface_(picture) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorder);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, kBackground);
-    setPalette(colours); // what the raster surface fills in where no picture covers it
     setCursor(Qt::CrossCursor);
     setMouseTracking(true); // moves are reported with no button held, too
-    // The image covers the whole client area, so nothing needs erasing first.
+    // The raster surface's image covers the whole client area, its pale green
+    // background colour wherever the picture does not, so nothing needs
+    // erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
