@@ -4,7 +4,7 @@
 set -eu
 
 packages="build-essential cmake qt6-base-dev qt6-qpa-plugins libgtest-dev libbenchmark-dev
-  locales fonts-dejavu-core xvfb xdotool imagemagick x11-utils"
+  locales fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils"
 
 missing=""
 for p in $packages; do
