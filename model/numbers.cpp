@@ -43,9 +43,7 @@ double ReadNumber(std::string_view text) {
     }
 
     double value = 0.0;
-    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
+    if (std::from_chars(plain.data(), plain.data() + plain.size(), value).ec == std::errc::result_out_of_range) {
         // Too large if a non-zero digit stands before the mark, else too small.
         const bool large = intDigits.find_first_not_of('0') != std::string_view::npos;
         value = large ? std::numeric_limits<double>::infinity() : 0.0;

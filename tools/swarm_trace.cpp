@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "model/swarm.h"
 #include "render/draw.h"
@@ -46,7 +47,7 @@ public:
     bool Run(std::string_view line);
 
 private:
-    bool Count(std::string_view what, CountReading reading);
+    void ReportCount(std::string_view what, CountReading reading);
     void Dump();
     void DrawFrame(bool threeD);
     void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
@@ -57,17 +58,16 @@ private:
     std::string buffer_;
 };
 
-std::optional<long> ReadInteger(std::string_view text) {
-    long value = 0;
+// The number that the whole text spells, integer or single; nothing if any
+// of it is left over or the single is not finite.
+template <typename Number>
+std::optional<Number> ReadWhole(std::string_view text) {
+    Number value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<float> ReadSingle(std::string_view text) {
-    float value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(value)) return std::nullopt;
+    }
     return value;
 }
 
@@ -92,37 +92,47 @@ void AppendHex(std::string& out, float value) {
     out.append(digits, 8);
 }
 
-bool Session::Count(std::string_view what, CountReading reading) {
-    if (reading == CountReading::kAccepted) return true;
+void Session::ReportCount(std::string_view what, CountReading reading) {
+    if (reading == CountReading::kAccepted) return;
     std::fprintf(stderr, "%.*s refused: the count must be a whole number from %d to %d\n",
                  static_cast<int>(what.size()), what.data(), rivuly::kMinCount, rivuly::kMaxCount);
-    return false;
 }
 
 bool Session::Run(std::string_view line) {
     std::string_view rest = line;
     const std::string_view command = NextWord(rest);
 
-    if (command == "load") return Count(command, swarm_.Load(rest)), true;
-    if (command == "rebuild") return Count(command, swarm_.Rebuild(rest)), true;
+    if (command == "load") {
+        ReportCount(command, swarm_.Load(rest));
+        return true;
+    }
+    if (command == "rebuild") {
+        ReportCount(command, swarm_.Rebuild(rest));
+        return true;
+    }
     if (command == "noise") {
         if (swarm_.SetNoise(rest) != NoiseReading::kAccepted)
             std::fprintf(stderr, "noise refused: a tenth of it must fit a single-precision number\n");
         return true;
     }
-    if (command == "press" && rest.empty()) return swarm_.Pressed = true, true;
-    if (command == "release" && rest.empty()) return swarm_.Pressed = false, true;
-    if (command == "dump" && rest.empty()) return Dump(), true;
+    if ((command == "press" || command == "release") && rest.empty()) {
+        swarm_.Pressed = command == "press";
+        return true;
+    }
+    if (command == "dump" && rest.empty()) {
+        Dump();
+        return true;
+    }
     if (command == "block") {
-        const auto wall = ReadInteger(NextWord(rest));
+        const auto wall = ReadWhole<long>(NextWord(rest));
         const auto value = ReadToggle(rest);
         if (!wall || *wall < 1 || *wall > 4 || !value) return false;
         swarm_.Blocked[static_cast<std::size_t>(*wall - 1)] = *value;
         return true;
     }
     if (command == "move") {
-        const auto x = ReadSingle(NextWord(rest));
-        const auto y = ReadSingle(rest);
+        const auto x = ReadWhole<float>(NextWord(rest));
+        const auto y = ReadWhole<float>(rest);
         if (!x || !y) return false;
         swarm_.MouseX = *x;
         swarm_.MouseY = *y;
@@ -136,7 +146,7 @@ bool Session::Run(std::string_view line) {
     }
     if (command == "tick") {
         const auto pin = ReadToggle(NextWord(rest));
-        const auto steps = rest.empty() ? std::optional<long>(1) : ReadInteger(rest);
+        const auto steps = rest.empty() ? std::optional<long>(1) : ReadWhole<long>(rest);
         if (!pin || !steps || *steps < 0) return false;
         for (long n = 0; n < *steps; ++n) swarm_.Tick(*pin);
         return true;
