@@ -1,0 +1,37 @@
+# A private X session for running Rivuly's real window: Xvfb on a free display
+# and openbox for the window frame and Alt+F4. Sourced by the real-window test
+# and the screenshot script, which call start_x_session WORK and stop the
+# processes in $xvfb_pid and $wm_pid when they are done.
+
+# Waits up to $1 tenths of a second for the command that follows to succeed.
+# (Its counter has a name of its own: callers keep counters too.)
+wait_for() {
+    wait_for_left=$1
+    shift
+    while ! "$@" >/dev/null 2>&1; do
+        wait_for_left=$((wait_for_left - 1))
+        [ "$wait_for_left" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# start_x_session WORK: starts the session with its logs and settings in the
+# folder WORK and exports its DISPLAY; returns 1, saying why, if it cannot.
+start_x_session() {
+    # The X server picks a free display number and writes it to descriptor 3.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    xvfb_pid=$!
+    wait_for 100 test -s "$1/display" || { echo "Xvfb did not start" >&2; return 1; }
+    DISPLAY=:$(cat "$1/display")
+    export DISPLAY
+
+    # Nothing of the user's own desktop settings.
+    export HOME="$1/home" XDG_CONFIG_HOME="$1/config" XDG_RUNTIME_DIR="$1/runtime"
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+
+    openbox --sm-disable >"$1/openbox.log" 2>&1 &
+    wm_pid=$!
+    wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+        { echo "openbox did not start" >&2; return 1; }
+}
