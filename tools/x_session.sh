@@ -25,6 +25,11 @@ start_x_session() {
     DISPLAY=:$(cat "$1/display")
     export DISPLAY
 
+    # The tools below match and print the window's Cyrillic title, which
+    # needs a UTF-8 locale whatever the caller has (none, under env -i).
+    # C.UTF-8 comes with every Debian libc.
+    export LC_ALL=C.UTF-8
+
     # Nothing of the user's own desktop settings.
     export HOME="$1/home" XDG_CONFIG_HOME="$1/config" XDG_RUNTIME_DIR="$1/runtime"
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"

@@ -1,0 +1,75 @@
+#!/bin/sh
+# Opens Rivuly's real window with no locale set and with a Russian one, and
+# checks its title each time. Run under env -i, with nothing of the caller's
+# environment: the X session sets the locale its own tools need.
+#
+#   locale.sh RIVULY LOCALE_DIR    (LOCALE_DIR holds a generated ru_RU.UTF-8)
+set -eu
+
+rivuly=$1
+locales=$2
+
+fail() {
+    echo "locale: FAIL: $*" >&2
+    exit 1
+}
+for tool in Xvfb openbox xdotool xprop; do
+    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+cleanup() {
+    status=$?
+    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+    if [ "$status" -ne 0 ]; then
+        echo "locale: logs kept in $work" >&2
+    else
+        rm -rf "$work"
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+[ -z "${LANG:-}${LC_ALL:-}" ] || fail "run me under env -i: LANG=${LANG:-} LC_ALL=${LC_ALL:-}"
+. "$(dirname "$0")/../../tools/x_session.sh"
+start_x_session "$work" || fail "no X session"
+
+# open NAME ENV...: starts the program with the given environment changes,
+# finds its window by the Cyrillic title and reads the titles back.
+open() {
+    name=$1
+    shift
+    env "$@" QT_QPA_PLATFORM=xcb "$rivuly" >"$work/$name.log" 2>&1 &
+    app_pid=$!
+    wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$app_pid" --name '^Ривулы$' | head -n 1) || true
+    [ -n "$wid" ] || fail "$name: no window titled Ривулы appeared"
+    # Both titles: the UTF-8 one of current desktops and the ICCCM one that
+    # Xlib encodes from the program's locale.
+    title=$(xprop -id "$wid" _NET_WM_NAME)
+    [ "$title" = '_NET_WM_NAME(UTF8_STRING) = "Ривулы"' ] || fail "$name: title: $title"
+    title=$(xprop -id "$wid" WM_NAME)
+    case $title in
+        'WM_NAME('*') = "Ривулы"') ;;
+        *) fail "$name: ICCCM title: $title" ;;
+    esac
+    kill -0 "$app_pid" 2>/dev/null || fail "$name: the program ended"
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+    echo "locale: $name: the window is titled Ривулы"
+}
+
+# With LANG unset (and nothing else) the program runs in the C locale.
+charmap=$(env -u LC_ALL locale charmap)
+[ "$charmap" = ANSI_X3.4-1968 ] || fail "LANG unset should give the C locale, got $charmap"
+open no-locale -u LC_ALL -u LANG
+
+# The Russian locale is real: the C library loads it from LOCALE_DIR.
+decimal=$(env -u LC_ALL LANG=ru_RU.UTF-8 LOCPATH="$locales" locale decimal_point charmap | tr '\n' ' ')
+[ "$decimal" = ", UTF-8 " ] || fail "ru_RU.UTF-8 does not load from $locales: $decimal"
+open ru_RU -u LC_ALL LANG=ru_RU.UTF-8 LOCPATH="$locales"
