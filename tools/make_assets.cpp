@@ -6,6 +6,7 @@
 //   water.jpg                       the 804 x 804 water photograph (baseline JPEG)
 //   tap.ico                         the tap icon, 32 x 32 and 16 x 16, 16 colours
 //   icons/hicolor/N/apps/rivuly.png the same tap for the desktop, N = 16x16 ... 128x128
+//   icons/hicolor/scalable/apps/rivuly.svg  the tap as a scalable drawing
 //
 // Everything comes from fixed seeds and integer hashing, so every run writes
 // the same bytes. The files in assets/ are this program's output; rerun it
@@ -20,6 +21,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
 #include <QString>
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -237,6 +241,159 @@ QByteArray IcoBytes(std::span<const Drawing> drawings) {
     for (const QByteArray& image : images)
         out.append(image);
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// The tap as shapes, for the icons larger than the hand-drawn ones and the
+// scalable icon: the same tap as the 32 px drawing, in its 32 x 32 frame,
+// filled and outlined in the same colours. The PNGs are painted from these
+// shapes at their own size, anti-aliased, and the SVG file says the same
+// shapes in its own words, so both show one drawing.
+
+struct Shape {
+    QPainterPath path;
+    QRgb fill = 0;          // colour, or kNone
+    QRgb stroke = 0;        // colour, or kNone
+    double strokeWidth = 0; // in the 32-unit frame
+};
+
+constexpr QRgb kNone = 0xFFFFFFFFu;
+constexpr QRgb kBlack = 0x000000, kWhite = 0xFFFFFF, kLightGrey = 0xC0C0C0, kDarkGrey = 0x808080,
+               kRed = 0xFF0000, kDarkRed = 0x800000, kCyan = 0x00FFFF, kDarkCyan = 0x008080;
+constexpr double kOutline = 0.8;
+constexpr double kHighlight = 0.7;
+
+QPainterPath RoundedBox(double x, double y, double w, double h, double r) {
+    QPainterPath path;
+    path.addRoundedRect(x, y, w, h, r, r);
+    return path;
+}
+
+QPainterPath Line(std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    bool first = true;
+    for (QPointF p : points) {
+        if (first) path.moveTo(p);
+        else path.lineTo(p);
+        first = false;
+    }
+    return path;
+}
+
+std::vector<Shape> TapShapes() {
+    std::vector<Shape> shapes;
+    const auto filled = [&](QPainterPath path, QRgb fill) {
+        shapes.push_back({std::move(path), fill, kBlack, kOutline});
+    };
+    const auto line = [&](QPainterPath path, QRgb colour) {
+        shapes.push_back({std::move(path), kNone, colour, kHighlight});
+    };
+
+    // The water, falling from the spout to the bottom edge, with streaks.
+    QPainterPath water;
+    water.moveTo(24.4, 22.5);
+    water.lineTo(29.6, 22.5);
+    water.cubicTo(29.8, 26, 30.2, 29, 30.4, 32);
+    water.lineTo(23.6, 32);
+    water.cubicTo(23.8, 29, 24.2, 26, 24.4, 22.5);
+    water.closeSubpath();
+    shapes.push_back({water, kCyan, kDarkCyan, kOutline});
+    line(Line({{26, 23.5}, {26.6, 26}, {25.8, 28.5}, {26.6, 31.5}}), kWhite);
+    line(Line({{28.2, 24}, {27.6, 27}, {28.6, 30}}), kWhite);
+
+    // The pipe from the wall on the left, and the body on it.
+    filled(RoundedBox(-1, 13.5, 11.5, 4.2, 0.6), kLightGrey);
+    line(Line({{0, 14.6}, {9.5, 14.6}}), kWhite);
+    filled(RoundedBox(9.5, 11.8, 13, 7.6, 2.6), kLightGrey);
+    line(Line({{11.2, 13.2}, {16, 13.2}}), kWhite);
+
+    // The spout, out of the body to the right and bending down.
+    QPainterPath spout;
+    spout.moveTo(21.5, 13.6);
+    spout.lineTo(26, 13.6);
+    spout.cubicTo(28.8, 13.6, 30.4, 15.4, 30.4, 18.2);
+    spout.lineTo(30.4, 22.6);
+    spout.lineTo(23.6, 22.6);
+    spout.lineTo(23.6, 19.4);
+    spout.cubicTo(23.6, 18.4, 23, 17.6, 21.5, 17.6);
+    spout.closeSubpath();
+    filled(spout, kLightGrey);
+    line(Line({{24.6, 15.6}, {24.6, 21.4}}), kWhite);
+    filled(RoundedBox(23.6, 20.6, 6.8, 2, 0.4), kDarkGrey);
+
+    // The collar and the stem up to the handle.
+    filled(RoundedBox(11.5, 9.4, 9, 2.4, 0.6), kLightGrey);
+    filled(RoundedBox(13.6, 6.4, 4.8, 3.2, 0.4), kLightGrey);
+    line(Line({{14.6, 6.8}, {14.6, 9.2}}), kWhite);
+
+    // The red crosshead with its white cap.
+    filled(RoundedBox(3.5, 2.5, 25, 4.2, 1.6), kRed);
+    line(Line({{5, 5.7}, {27, 5.7}}), kDarkRed);
+    line(Line({{5.2, 3.9}, {6.8, 3.9}}), kWhite);
+    line(Line({{25.2, 3.9}, {26.8, 3.9}}), kWhite);
+    filled(RoundedBox(13, 1, 6, 4.6, 1), kWhite);
+    return shapes;
+}
+
+QColor Colour(QRgb rgb) { return QColor::fromRgb(rgb); }
+
+QImage PaintTap(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    SetResolution(image);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 32.0, size / 32.0);
+    painter.setClipRect(QRectF(0, 0, 32, 32));
+    for (const Shape& s : TapShapes()) {
+        painter.setBrush(s.fill == kNone ? QBrush(Qt::NoBrush) : QBrush(Colour(s.fill)));
+        if (s.stroke == kNone) {
+            painter.setPen(Qt::NoPen);
+        } else {
+            QPen pen(Colour(s.stroke), s.strokeWidth);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(pen);
+        }
+        painter.drawPath(s.path);
+    }
+    return image;
+}
+
+QString SvgNumber(double v) { return QString::number(v, 'g', 6); }
+
+QString SvgColour(QRgb rgb) {
+    return rgb == kNone ? QStringLiteral("none") : QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+QString SvgPath(const QPainterPath& path) {
+    QString d;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QString xy = SvgNumber(e.x) + ' ' + SvgNumber(e.y);
+        switch (e.type) {
+        case QPainterPath::MoveToElement: d += (d.isEmpty() ? "M" : " M") + xy; break;
+        case QPainterPath::LineToElement: d += " L" + xy; break;
+        case QPainterPath::CurveToElement: d += " C" + xy; break;
+        case QPainterPath::CurveToDataElement: d += ' ' + xy; break;
+        }
+    }
+    return d;
+}
+
+QByteArray TapSvg() {
+    QString svg = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!-- Rivuly's tap icon, written by make-assets. -->\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"0 0 32 32\">\n"
+        "  <clipPath id=\"frame\"><rect width=\"32\" height=\"32\"/></clipPath>\n"
+        "  <g clip-path=\"url(#frame)\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n");
+    for (const Shape& s : TapShapes()) {
+        svg += QStringLiteral("    <path d=\"%1\" fill=\"%2\" stroke=\"%3\" stroke-width=\"%4\"/>\n")
+                   .arg(SvgPath(s.path), SvgColour(s.fill), SvgColour(s.stroke), SvgNumber(s.strokeWidth));
+    }
+    svg += QStringLiteral("  </g>\n</svg>\n");
+    return svg.toUtf8();
 }
 
 // ---------------------------------------------------------------------------
@@ -497,21 +654,21 @@ int main(int argc, char** argv) {
     const std::array<Drawing, 2> drawings = {kDrawing32, kDrawing16};
     WriteFile(dir + "/tap.ico", IcoBytes(drawings));
 
-    // The desktop icons: each drawing at its own size, the large ones blown
-    // up from the 32 px drawing without smoothing so they stay crisp.
-    const QImage tap32 = DrawingImage(kDrawing32);
+    // The desktop icons, each drawn at its own size: the two hand drawings
+    // pixel for pixel, the larger sizes painted from the tap's shapes.
     struct Size { int px; QImage image; };
     const std::array<Size, 5> sizes = {{
         {16, DrawingImage(kDrawing16)},
-        {32, tap32},
-        {48, tap32.scaled(48, 48, Qt::IgnoreAspectRatio, Qt::FastTransformation)},
-        {64, tap32.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::FastTransformation)},
-        {128, tap32.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::FastTransformation)},
+        {32, DrawingImage(kDrawing32)},
+        {48, PaintTap(48)},
+        {64, PaintTap(64)},
+        {128, PaintTap(128)},
     }};
     for (const Size& s : sizes) {
         WriteFile(QString("%1/icons/hicolor/%2x%2/apps/rivuly.png").arg(dir).arg(s.px),
                   PngBytes(s.image));
     }
+    WriteFile(dir + "/icons/hicolor/scalable/apps/rivuly.svg", TapSvg());
 
     int quality = 0;
     const QByteArray jpeg = EncodeJpegNearSize(WaterPicture(), kWaterTargetBytes, &quality);

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QStringList>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
@@ -69,6 +70,11 @@ Frame FindFrame(const QByteArray& jpeg) {
     return frame;
 }
 
+QImage DesktopIcon(int size) {
+    return QImage(QStringLiteral(RIVULY_ASSETS_DIR "/icons/hicolor/%1x%1/apps/rivuly.png").arg(size))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
 double Luma(QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); }
 
 // The standard 16-colour palette, as icon files store it (B, G, R, 0).
@@ -123,6 +129,9 @@ private slots:
     void qtReadsBothIconImages();
     void desktopIconsMatchTheDrawing_data();
     void desktopIconsMatchTheDrawing();
+    void largeIconsDrawnAtTheirSize_data();
+    void largeIconsDrawnAtTheirSize();
+    void scalableIcon();
     void desktopEntry();
 };
 
@@ -368,31 +377,22 @@ void AssetsTest::qtReadsBothIconImages() {
 
 void AssetsTest::desktopIconsMatchTheDrawing_data() {
     QTest::addColumn<int>("size");
-    QTest::addColumn<int>("drawing");  // which icon image it comes from
-    QTest::newRow("16") << 16 << 16;
-    QTest::newRow("32") << 32 << 32;
-    QTest::newRow("48") << 48 << 32;
-    QTest::newRow("64") << 64 << 32;
-    QTest::newRow("128") << 128 << 32;
+    QTest::newRow("16") << 16;
+    QTest::newRow("32") << 32;
 }
 
+// The two small icons are the hand drawings of the icon file, pixel for pixel.
 void AssetsTest::desktopIconsMatchTheDrawing() {
     QFETCH(int, size);
-    QFETCH(int, drawing);
-    const QImage png =
-        QImage(QStringLiteral(RIVULY_ASSETS_DIR "/icons/hicolor/%1x%1/apps/rivuly.png").arg(size))
-            .convertToFormat(QImage::Format_ARGB32);
-    QVERIFY(!png.isNull());
+    const QImage png = DesktopIcon(size);
     QCOMPARE(png.size(), QSize(size, size));
 
     const QByteArray ico = ReadAsset("tap.ico");
     QCOMPARE(ico.size(), 1078);
-    const IconImage source = DecodeIconImage(ico, drawing == 32 ? 38 : 782, drawing);
-    // Nearest-neighbour: every pixel is the drawing's pixel under it, sharp
-    // edges and transparency kept.
+    const IconImage source = DecodeIconImage(ico, size == 32 ? 38 : 782, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const int i = (y * drawing / size) * drawing + x * drawing / size;
+            const int i = y * size + x;
             const QRgb c = png.pixel(x, y);
             if (source.transparent[i]) {
                 QCOMPARE(qAlpha(c), 0);
@@ -404,11 +404,87 @@ void AssetsTest::desktopIconsMatchTheDrawing() {
     }
 }
 
+void AssetsTest::largeIconsDrawnAtTheirSize_data() {
+    QTest::addColumn<int>("size");
+    for (int size : {48, 64, 128}) QTest::newRow(qPrintable(QString::number(size))) << size;
+}
+
+// The larger icons are painted at their own size: smooth edges, not the
+// blocks of the 32 px drawing blown up, and the same tap in the same places.
+void AssetsTest::largeIconsDrawnAtTheirSize() {
+    QFETCH(int, size);
+    const QImage png = DesktopIcon(size);
+    QCOMPARE(png.size(), QSize(size, size));
+
+    int soft = 0;        // partly transparent: anti-aliased edges
+    int unlikeBlowUp = 0; // differs from the 32 px drawing under it
+    const QByteArray ico = ReadAsset("tap.ico");
+    const IconImage drawing = DecodeIconImage(ico, 38, 32);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb c = png.pixel(x, y);
+            soft += qAlpha(c) > 0 && qAlpha(c) < 255;
+            const int i = (y * 32 / size) * 32 + x * 32 / size;
+            const QRgb blownUp = drawing.transparent[i] ? 0u : 0xFF000000u | kPalette[drawing.index[i]];
+            unlikeBlowUp += c != blownUp;
+        }
+    }
+    QVERIFY2(soft > size, qPrintable(QString::number(soft)));
+    QVERIFY2(unlikeBlowUp > size * size / 20, qPrintable(QString::number(unlikeBlowUp)));
+
+    // Where the parts of the tap are, in quarters of the icon.
+    const auto share = [&](QRect quarterBox, auto test) {
+        const QRect box(quarterBox.x() * size / 4, quarterBox.y() * size / 4,
+                        quarterBox.width() * size / 4, quarterBox.height() * size / 4);
+        int hits = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) hits += test(png.pixel(x, y));
+        return double(hits) / (box.width() * box.height());
+    };
+    const auto red = [](QRgb c) { return qAlpha(c) == 255 && qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+    const auto grey = [](QRgb c) {
+        return qAlpha(c) == 255 && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > 100 && qRed(c) < 230;
+    };
+    const auto cyan = [](QRgb c) { return qAlpha(c) == 255 && qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200; };
+    const auto clear = [](QRgb c) { return qAlpha(c) == 0; };
+    QVERIFY(share({0, 0, 4, 1}, red) > 0.1);    // the handle on top
+    QVERIFY(share({0, 1, 4, 3}, red) == 0);     // and nowhere else
+    QVERIFY(share({1, 1, 2, 2}, grey) > 0.3);   // the grey body in the middle
+    QVERIFY(share({3, 3, 1, 1}, cyan) > 0.25);  // water at the bottom right
+    QVERIFY(share({0, 3, 2, 1}, clear) > 0.95); // nothing at the bottom left
+}
+
+// The scalable icon: an SVG document of the tap in its 32-unit frame, in the
+// colours of the drawing.
+void AssetsTest::scalableIcon() {
+    const QByteArray svg = ReadAsset("icons/hicolor/scalable/apps/rivuly.svg");
+    QVERIFY(!svg.isEmpty());
+    QXmlStreamReader xml(svg);
+    QVERIFY(xml.readNextStartElement());
+    QCOMPARE(xml.name(), QStringLiteral("svg"));
+    QCOMPARE(xml.namespaceUri(), QStringLiteral("http://www.w3.org/2000/svg"));
+    QCOMPARE(xml.attributes().value("viewBox"), QStringLiteral("0 0 32 32"));
+    QStringList fills;
+    int paths = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("path")) {
+            ++paths;
+            QVERIFY(xml.attributes().value("d").startsWith(QStringLiteral("M")));
+            fills << xml.attributes().value("fill").toString();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(paths >= 10);
+    for (const char* colour : {"#ff0000", "#c0c0c0", "#00ffff", "#ffffff"})
+        QVERIFY2(fills.contains(QString::fromLatin1(colour)), colour);
+}
+
 void AssetsTest::desktopEntry() {
     const QString entry = QString::fromUtf8(ReadAsset("rivuly.desktop"));
     QVERIFY(entry.startsWith("[Desktop Entry]\n"));
     const QStringList lines = entry.split('\n');
-    for (const char* line : {"Type=Application", "Name=Rivuly", "Exec=rivuly", "Icon=rivuly"})
+    for (const char* line : {"Type=Application", "Name=Rivuly", "Exec=rivuly", "Icon=rivuly",
+                             "Categories=Game;Amusement;"})
         QVERIFY2(lines.contains(QString::fromLatin1(line)), line);
     QVERIFY(lines.contains(QStringLiteral("Name[ru]=Ривулы")));
     QVERIFY(std::any_of(lines.begin(), lines.end(),

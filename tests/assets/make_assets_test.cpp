@@ -28,7 +28,7 @@ int RunMakeAssets(const QStringList& arguments) {
 const QStringList kIcons = {
     "icons/hicolor/16x16/apps/rivuly.png", "icons/hicolor/32x32/apps/rivuly.png",
     "icons/hicolor/48x48/apps/rivuly.png", "icons/hicolor/64x64/apps/rivuly.png",
-    "icons/hicolor/128x128/apps/rivuly.png",
+    "icons/hicolor/128x128/apps/rivuly.png", "icons/hicolor/scalable/apps/rivuly.svg",
 };
 
 } // namespace
