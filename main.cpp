@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "ui/application.h"
 #include "ui/form1.h"
 
 int main(int argc, char* argv[]) {
@@ -14,8 +15,7 @@ int main(int argc, char* argv[]) {
     // would take those bytes for Latin-1 and garble the title it sets, so
     // the character type follows Qt's; nothing else of the locale changes.
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tap.ico")));
-    QApplication::setDesktopFileName(QStringLiteral("rivuly"));
+    rivuly::SetUpApplication();
     rivuly::Form1 window;
     window.show();
     return QApplication::exec();

@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -10,8 +9,11 @@
 #include <limits>
 #include <string>
 
+#include "application.h"
 #include "fonts.h"
 #include "picture_surface.h"
+#include "push_button.h"
+#include "refusals.h"
 #include "render/draw.h"
 #include "toggle_button.h"
 
@@ -30,30 +32,25 @@ constexpr double kRingLabelPoints = 8.25;
 const QColor kRingLabelText(255, 255, 0); // yellow, 0x0000FFFF
 const QColor kRefusedField(255, 200, 200);
 
-const char* const kCountTip = "Число юркунов, от 2 до 32767. Применяется кнопкой «Заново».";
-const char* const kNoiseTip =
-    "Разброс: случайная добавка к скорости каждого юркуна, десятая часть числа. "
-    "Применяется сразу.";
-
 struct WallText {
     const char* name;
     const char* tip;
 };
 
-// Indexed by Wall.
+// Indexed by Wall; translated where they are used.
 constexpr std::array<WallText, 4> kWallTexts{{
-    {"Верхняя стенка",
-     "Верхняя стенка. Нажата: юркуны отскакивают от неё обратно. "
-     "Отжата: проходят насквозь и появляются у нижнего края."},
-    {"Правая стенка",
-     "Правая стенка. Нажата: юркуны отскакивают от неё обратно. "
-     "Отжата: проходят насквозь и появляются у левого края."},
-    {"Нижняя стенка",
-     "Нижняя стенка. Нажата: юркуны отскакивают от неё обратно. "
-     "Отжата: проходят насквозь и появляются у верхнего края."},
-    {"Левая стенка",
-     "Левая стенка. Нажата: юркуны отскакивают от неё обратно. "
-     "Отжата: проходят насквозь и появляются у правого края."},
+    {QT_TRANSLATE_NOOP("rivuly::Form1", "Верхняя стенка"),
+     QT_TRANSLATE_NOOP("rivuly::Form1", "Верхняя стенка. Нажата: юркуны отскакивают от неё обратно. "
+                                        "Отжата: проходят насквозь и появляются у нижнего края.")},
+    {QT_TRANSLATE_NOOP("rivuly::Form1", "Правая стенка"),
+     QT_TRANSLATE_NOOP("rivuly::Form1", "Правая стенка. Нажата: юркуны отскакивают от неё обратно. "
+                                        "Отжата: проходят насквозь и появляются у левого края.")},
+    {QT_TRANSLATE_NOOP("rivuly::Form1", "Нижняя стенка"),
+     QT_TRANSLATE_NOOP("rivuly::Form1", "Нижняя стенка. Нажата: юркуны отскакивают от неё обратно. "
+                                        "Отжата: проходят насквозь и появляются у верхнего края.")},
+    {QT_TRANSLATE_NOOP("rivuly::Form1", "Левая стенка"),
+     QT_TRANSLATE_NOOP("rivuly::Form1", "Левая стенка. Нажата: юркуны отскакивают от неё обратно. "
+                                        "Отжата: проходят насквозь и появляются у правого края.")},
 }};
 
 constexpr std::array<QRect, 4> kWallPlaces{{
@@ -64,12 +61,12 @@ constexpr std::array<QRect, 4> kWallPlaces{{
 }};
 
 template <typename Widget>
-Widget* Place(Widget* widget, const char* name, QRect place, const char* accessibleName,
-              const char* tip) {
+Widget* Place(Widget* widget, const char* name, QRect place, const QString& accessibleName,
+              const QString& tip) {
     widget->setObjectName(QString::fromUtf8(name));
     widget->setGeometry(place);
-    widget->setAccessibleName(QString::fromUtf8(accessibleName));
-    widget->setToolTip(QString::fromUtf8(tip));
+    widget->setAccessibleName(accessibleName);
+    widget->setToolTip(tip);
     return widget;
 }
 
@@ -104,7 +101,7 @@ void MarkField(QLineEdit* field, bool refused, const QString& tip) {
 Form1::Form1(QWidget* parent) : QWidget(parent), water_(QStringLiteral(":/water.jpg")) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Ривулы"));
-    setWindowIcon(QIcon(QStringLiteral(":/tap.ico")));
+    setWindowIcon(TapIcon());
     setAccessibleName(QStringLiteral("Ривулы"));
     resize(kClientWidth, kClientHeight);
     Timer1.setObjectName(QStringLiteral("Timer1"));
@@ -118,25 +115,33 @@ Form1::Form1(QWidget* parent) : QWidget(parent), water_(QStringLiteral(":/water.
     Load();
 }
 
+QString Form1::CountTip() { return tr("Число юркунов, от 2 до 32767. Применяется кнопкой «Заново»."); }
+
+QString Form1::NoiseTip() {
+    return tr("Разброс: случайная добавка к скорости каждого юркуна, десятая часть числа. Применяется сразу.");
+}
+
 void Form1::MakeControls() {
-    PIC = Place(new PictureSurface(water_.toImage(), this), "PIC", {0, 0, 625, 625},
-                "Поле с роем юркунов",
-                "Рой юркунов. Зажмите кнопку мыши и ведите указатель: первый юркун пойдёт "
-                "за ним и потянет за собой ближайших.");
+    // The water has no tooltip, which would cover the animation; its
+    // description is for assistive tools.
+    PIC = Place(new PictureSurface(water_.toImage(), this), "PIC", {0, 0, 625, 625}, tr("Поле с роем юркунов"),
+                QString());
+    PIC->setAccessibleDescription(tr("Рой юркунов. Зажмите кнопку мыши и ведите указатель: первый юркун "
+                                     "пойдёт за ним и потянет за собой ближайших."));
     PIC->setFocusPolicy(Qt::StrongFocus);
 
-    Command1 = Place(new QPushButton(QStringLiteral("Заново"), this), "Command1", {628, 4, 85, 57},
-                     "Заново", "Создать рой заново: число юркунов берётся из поля «Кол-во».");
+    Command1 = Place(new PushButton(QStringLiteral("Заново"), this), "Command1", {628, 4, 85, 57}, tr("Заново"),
+                     tr("Создать рой заново: число юркунов берётся из поля «Кол-во»."));
     SetCaptionFont(Command1, Command1->text(), kRestartPoints, Command1->width(), false);
 
-    Label1 = Place(new QLabel(QStringLiteral("Кол-во"), this), "Label1", {628, 64, 85, 17},
-                   "Кол-во", "Число юркунов для кнопки «Заново»");
-    txt = Place(new QLineEdit(QStringLiteral("100"), this), "txt", {628, 80, 85, 21},
-                "Количество юркунов", kCountTip);
-    Label2 = Place(new QLabel(QStringLiteral("Rnd"), this), "Label2", {628, 104, 85, 17}, "Rnd",
-                   "Разброс скорости юркунов");
-    txt2 = Place(new QLineEdit(QStringLiteral("4"), this), "txt2", {628, 120, 85, 21},
-                 "Разброс скорости", kNoiseTip);
+    Label1 = Place(new QLabel(QStringLiteral("Кол-во"), this), "Label1", {628, 64, 85, 17}, tr("Кол-во"),
+                   tr("Число юркунов для кнопки «Заново»"));
+    txt = Place(new QLineEdit(QStringLiteral("100"), this), "txt", {628, 80, 85, 21}, tr("Количество юркунов"),
+                CountTip());
+    Label2 = Place(new QLabel(QStringLiteral("Rnd"), this), "Label2", {628, 104, 85, 17}, tr("Rnd"),
+                   tr("Разброс скорости юркунов"));
+    txt2 = Place(new QLineEdit(QStringLiteral("4"), this), "txt2", {628, 120, 85, 21}, tr("Разброс скорости"),
+                 NoiseTip());
     for (QLabel* label : {Label1, Label2}) {
         SetCaptionFont(label, kLabelPoints);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -149,26 +154,25 @@ void Form1::MakeControls() {
         field->setMaxLength(std::numeric_limits<int>::max());
     }
 
-    B1 = Place(new ToggleButton(QStringLiteral("Застопорить первого юркуна"), this), "B1",
-               {628, 148, 85, 49}, "Застопорить первого юркуна",
-               "Нажата: первый юркун стоит на своём месте. Отжата: он плавает вместе со всеми.");
+    B1 = Place(new ToggleButton(QStringLiteral("Застопорить первого юркуна"), this), "B1", {628, 148, 85, 49},
+               tr("Застопорить первого юркуна"),
+               tr("Нажата: первый юркун стоит на своём месте. Отжата: он плавает вместе со всеми."));
     SetCaptionFont(B1, kPinPoints);
-    B2 = Place(new ToggleButton(QStringLiteral("3D"), this), "B2", {628, 200, 85, 37},
-               "Объёмный вид",
-               "3D. Нажата: хвосты с чёрной тенью и средней линией. Отжата: плоские хвосты.");
+    B2 = Place(new ToggleButton(QStringLiteral("3D"), this), "B2", {628, 200, 85, 37}, tr("Объёмный вид"),
+               tr("3D. Нажата: хвосты с чёрной тенью и средней линией. Отжата: плоские хвосты."));
     SetCaptionFont(B2, kThreeDPoints);
 
     for (int wall = 0; wall < 4; ++wall) {
         const std::string name = "BB(" + std::to_string(wall + 1) + ")";
         BB[wall] = Place(new ToggleButton(QString(), this), name.c_str(), kWallPlaces[wall],
-                         kWallTexts[wall].name, kWallTexts[wall].tip);
+                         tr(kWallTexts[wall].name), tr(kWallTexts[wall].tip));
         SetCaptionFont(BB[wall], kWallPoints);
         BB[wall]->setFocusPolicy(Qt::ClickFocus); // no tab stop; a click still flips it
     }
 
-    Label3 = Place(new QLabel(QStringLiteral("БЛОК"), this), "Label3", {652, 272, 33, 13}, "БЛОК",
-                   "Стенки поля: нажатая кнопка вокруг надписи закрывает свою сторону, "
-                   "отжатая пропускает насквозь.");
+    Label3 = Place(new QLabel(QStringLiteral("БЛОК"), this), "Label3", {652, 272, 33, 13}, tr("БЛОК"),
+                   tr("Стенки поля: нажатая кнопка вокруг надписи закрывает свою сторону, "
+                      "отжатая пропускает насквозь."));
     SetCaptionFont(Label3, kRingLabelPoints);
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette yellow = Label3->palette();
@@ -205,13 +209,13 @@ void Form1::paintEvent(QPaintEvent*) {
     painter.drawPixmap(0, 0, water_);
 }
 
-void Form1::Load() { ShowCountReading(swarm_.Load(txt->text().toStdString())); }
+void Form1::Load() { ShowCountReading(swarm_.Load(txt->text().toStdString()), txt->text()); }
 
-void Form1::Command1Click() { ShowCountReading(swarm_.Rebuild(txt->text().toStdString())); }
+void Form1::Command1Click() { ShowCountReading(swarm_.Rebuild(txt->text().toStdString()), txt->text()); }
 
 void Form1::BBClick(int wall) { swarm_.Blocked[wall] = BB[wall]->isChecked(); }
 
-void Form1::Txt2Change(const QString& text) { ShowNoiseReading(swarm_.SetNoise(text.toStdString())); }
+void Form1::Txt2Change(const QString& text) { ShowNoiseReading(swarm_.SetNoise(text.toStdString()), text); }
 
 void Form1::PicMouseDown() { swarm_.Pressed = true; }
 
@@ -228,25 +232,19 @@ void Form1::Timer1Timer() {
     PIC->update(PIC->contentsRect());
 }
 
-void Form1::ShowCountReading(CountReading reading) {
-    switch (reading) {
-    case CountReading::kAccepted:
-        MarkField(txt, false, QString::fromUtf8(kCountTip));
-        break;
-    case CountReading::kTooSmall:
-        MarkField(txt, true, QStringLiteral("Слишком мало юркунов: нужно не меньше 2. Рой оставлен прежним."));
-        break;
-    case CountReading::kTooLarge:
-        MarkField(txt, true, QStringLiteral("Слишком много юркунов: нужно не больше 32767. Рой оставлен прежним."));
-        break;
+void Form1::ShowCountReading(CountReading reading, const QString& text) {
+    if (reading == CountReading::kAccepted) {
+        MarkField(txt, false, CountTip());
+    } else {
+        MarkField(txt, true, CountRefusal(text));
     }
 }
 
-void Form1::ShowNoiseReading(NoiseReading reading) {
+void Form1::ShowNoiseReading(NoiseReading reading, const QString& text) {
     if (reading == NoiseReading::kAccepted) {
-        MarkField(txt2, false, QString::fromUtf8(kNoiseTip));
+        MarkField(txt2, false, NoiseTip());
     } else {
-        MarkField(txt2, true, QStringLiteral("Слишком большое число: разброс оставлен прежним."));
+        MarkField(txt2, true, NoiseRefusal(text));
     }
 }
 

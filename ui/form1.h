@@ -51,8 +51,11 @@ private:
     void PicMouseUp();
     void Timer1Timer();
 
-    void ShowCountReading(CountReading reading);
-    void ShowNoiseReading(NoiseReading reading);
+    // Marks the field refused, saying why, or gives it back its usual look.
+    void ShowCountReading(CountReading reading, const QString& text);
+    void ShowNoiseReading(NoiseReading reading, const QString& text);
+    static QString CountTip();
+    static QString NoiseTip();
 
     Swarm swarm_;
     QPixmap water_;

@@ -11,7 +11,7 @@ PictureSurface::PictureSurface(const QImage& picture, QWidget* parent)
     : QFrame(parent), surface_(picture) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorder);
-    setCursor(Qt::CrossCursor);
+    setCursor(Qt::ArrowCursor); // the crosshair comes with the pointer into the client area
     setMouseTracking(true); // moves are reported with no button held, too
     // The raster surface's image covers the whole client area, its pale green
     // background colour wherever the picture does not, so nothing needs
@@ -26,26 +26,54 @@ QPointF PictureSurface::ToSurfaceUnits(QPointF widgetPoint) const {
     return {column * kScaleUnits / client.width(), row * kScaleUnits / client.height()};
 }
 
+bool PictureSurface::InClientArea(QPointF widgetPoint) const {
+    return contentsRect().contains(QPoint(static_cast<int>(std::floor(widgetPoint.x())),
+                                          static_cast<int>(std::floor(widgetPoint.y()))));
+}
+
 void PictureSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(contentsRect().topLeft(), surface_.Image());
     drawFrame(&painter);
+    if (hasFocus()) {
+        // On the border's outer line only: the client area stays the picture.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PictureSurface::ShowCursorFor(QPointF widgetPoint) {
+    const Qt::CursorShape shape = Reports(widgetPoint) ? Qt::CrossCursor : Qt::ArrowCursor;
+    if (cursor().shape() != shape) setCursor(shape);
 }
 
 void PictureSurface::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    if (!Reports(event->position())) return;
+    holding_ = true;
     emit MouseDown();
 }
 
 void PictureSurface::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
+    ShowCursorFor(event->position());
+    if (!Reports(event->position())) return;
     const QPointF units = ToSurfaceUnits(event->position());
     emit MouseMove(static_cast<float>(units.x()), static_cast<float>(units.y()));
 }
 
 void PictureSurface::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    emit MouseUp();
+    const bool reports = Reports(event->position());
+    holding_ = holding_ && event->buttons() != Qt::NoButton;
+    ShowCursorFor(event->position());
+    if (reports) emit MouseUp();
+}
+
+void PictureSurface::enterEvent(QEnterEvent* event) {
+    ShowCursorFor(event->position());
+    QFrame::enterEvent(event);
 }
 
 } // namespace rivuly

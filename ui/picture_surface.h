@@ -11,8 +11,11 @@ namespace rivuly {
 // The picture surface: a sunken frame around the renderer's raster surface.
 // The window repaints it from that persistent image, so a frame drawn during
 // an event is shown whole once the event is over. Pointer events are passed
-// on in surface units, 95.05102 across and down the client area; from a
-// press until the release the surface keeps the pointer, also outside it.
+// on in surface units, 95.05102 across and down the client area. Only the
+// client area sends them, and shows the crosshair: the 2 px border is no part
+// of it. From a press in the client area until the release the surface keeps
+// the pointer, and reports it anywhere, border and outside too. With the
+// keyboard focus, the outer line of the border shows the highlight colour.
 class PictureSurface : public QFrame {
     Q_OBJECT
 
@@ -32,6 +35,10 @@ public:
     // scale.
     QPointF ToSurfaceUnits(QPointF widgetPoint) const;
 
+    // Whether a point given in this widget's coordinates lies on a pixel of
+    // the client area.
+    bool InClientArea(QPointF widgetPoint) const;
+
 signals:
     void MouseDown();
     void MouseMove(float x, float y);
@@ -42,9 +49,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
+    // Whether the pointer at `widgetPoint` is the surface's to report.
+    bool Reports(QPointF widgetPoint) const { return holding_ || InClientArea(widgetPoint); }
+    // The crosshair where the surface reports the pointer, else the arrow.
+    void ShowCursorFor(QPointF widgetPoint);
+
     RasterSurface surface_;
+    bool holding_ = false; // a press in the client area holds the pointer until all buttons are up
 };
 
 } // namespace rivuly

@@ -32,19 +32,25 @@ void ToggleButton::paintEvent(QPaintEvent*) {
     initStyleOption(&option);
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    const bool pressedIn = option.state & (QStyle::State_On | QStyle::State_Sunken);
+    if (pressedIn) {
+        // Inside the style's outline: the shadow colour, then the dark one.
+        const QRect face = rect();
+        painter.setPen(palette().color(QPalette::Shadow));
+        painter.drawLine(1, 1, face.width() - 3, 1);
+        painter.drawLine(1, 1, 1, face.height() - 3);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(2, 2, face.width() - 4, 2);
+        painter.drawLine(2, 2, 2, face.height() - 4);
+    }
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
         focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
-    // A pressed-in face shows its caption shifted, as the style does for
-    // the caption of an ordinary push button.
     QRect caption = CaptionRect();
-    if (option.state & (QStyle::State_On | QStyle::State_Sunken)) {
-        caption.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
-                          style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
-    }
+    if (pressedIn) caption.translate(kSunkenShift);
     painter.drawItemText(caption, kCaptionFlags, palette(), isEnabled(), text(), QPalette::ButtonText);
 }
 

@@ -7,7 +7,9 @@ namespace rivuly {
 
 // A toggle: a push button that stays pressed in while checked, its caption
 // centred on the face and wrapped onto several lines where it is wider than
-// the button.
+// the button. Pressed in, it looks sunken whatever the style: a dark inner
+// bevel along the top and the left, and the caption one pixel down and to
+// the right.
 class ToggleButton : public QPushButton {
     Q_OBJECT
 
@@ -17,6 +19,9 @@ public:
     // Where the caption goes on the face, and the box its wrapped lines take.
     QRect CaptionRect() const;
     QRect CaptionBounds() const;
+
+    // How far a pressed-in face moves its caption.
+    static constexpr QPoint kSunkenShift{1, 1};
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -57,8 +57,8 @@ geometry=$(xwininfo -id "$wid")
 echo "$geometry" | grep -q 'Width: 713$' || fail "client width: $(echo "$geometry" | grep Width)"
 echo "$geometry" | grep -q 'Height: 627$' || fail "client height: $(echo "$geometry" | grep Height)"
 xprop -id "$wid" _NET_FRAME_EXTENTS | grep -Eq '= [0-9]+, [0-9]+, [1-9][0-9]*, ' || fail "no title bar"
-icons=$(xprop -id "$wid" _NET_WM_ICON | grep -c 'Icon (\(32 x 32\|16 x 16\))' || true)
-[ "$icons" -eq 2 ] || fail "window icon: expected 32 x 32 and 16 x 16 images, found $icons"
+icons=$(xprop -id "$wid" _NET_WM_ICON | grep -c 'Icon (\(16 x 16\|32 x 32\|48 x 48\|64 x 64\|128 x 128\))' || true)
+[ "$icons" -eq 5 ] || fail "window icon: expected images of 16, 32, 48, 64 and 128 px, found $icons"
 
 shot() {
     import -window "$wid" "$work/$1.png" || fail "screenshot $1"

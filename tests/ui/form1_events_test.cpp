@@ -354,19 +354,61 @@ private slots:
         }
     }
 
-    // A refused count keeps the swarm and marks the count field, until the
-    // next accepted rebuild.
+    // Enter and keypad Enter click a focused Command1, as Space does. The
+    // same keys on the other controls click nothing.
+    void keys_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("keypad");
+        QTest::addColumn<bool>("rebuilds");
+        QTest::newRow("Enter on Command1") << "Command1" << int(Qt::Key_Return) << false << true;
+        QTest::newRow("keypad Enter on Command1") << "Command1" << int(Qt::Key_Enter) << true << true;
+        QTest::newRow("Space on Command1") << "Command1" << int(Qt::Key_Space) << false << true;
+        QTest::newRow("a letter on Command1") << "Command1" << int(Qt::Key_A) << false << false;
+        QTest::newRow("Enter in txt") << "txt" << int(Qt::Key_Return) << false << false;
+        QTest::newRow("keypad Enter in txt") << "txt" << int(Qt::Key_Enter) << true << false;
+        QTest::newRow("Enter in txt2") << "txt2" << int(Qt::Key_Return) << false << false;
+        QTest::newRow("Enter on B1") << "B1" << int(Qt::Key_Return) << false << false;
+        QTest::newRow("Enter on the water") << "PIC" << int(Qt::Key_Return) << false << false;
+    }
+
+    void keys() {
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QFETCH(bool, keypad);
+        QFETCH(bool, rebuilds);
+        show();
+        QApplication::setActiveWindow(form_.get());
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        form_->findChild<QLineEdit*>("txt")->setText(QStringLiteral("7"));
+        QWidget* control = form_->findChild<QWidget*>(name);
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(control->hasFocus());
+        QTest::keyClick(control, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(form_->State().Count(), rebuilds ? 7 : 100);
+        QVERIFY(!form_->findChild<ToggleButton*>("B1")->isChecked());
+        QCOMPARE(form_->findChild<QLineEdit*>("txt")->text(), QStringLiteral("7"));
+    }
+
+    // A refused count keeps the swarm and marks the count field, saying what
+    // the text read as, until the next accepted rebuild.
     void refusedCount_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("says");
-        QTest::newRow("one") << "1" << "не меньше 2";
-        QTest::newRow("1.4 rounds to 1") << "1.4" << "не меньше 2";
-        QTest::newRow("zero") << "0" << "не меньше 2";
-        QTest::newRow("negative") << "-7" << "не меньше 2";
-        QTest::newRow("empty") << "" << "не меньше 2";
-        QTest::newRow("letters") << "abc" << "не меньше 2";
-        QTest::newRow("beyond 16 bits") << "32768" << "не больше 32767";
-        QTest::newRow("far beyond") << "1" + QString(400, '0') << "не больше 32767";
+        const QString needed = QStringLiteral(": нужно от 2 до 32767. Рой оставлен прежним.");
+        QTest::newRow("one") << "1" << "\"1\" читается как 1" + needed;
+        QTest::newRow("an exponent is no part of a number") << "1e9" << "\"1e9\" читается как 1" + needed;
+        QTest::newRow("1.4 rounds to 1") << "1.4" << "\"1.4\" читается как 1.4, после округления 1" + needed;
+        QTest::newRow("a comma is no decimal mark") << "0,5" << "\"0,5\" читается как 0" + needed;
+        QTest::newRow("zero") << "0" << "\"0\" читается как 0" + needed;
+        QTest::newRow("negative") << "-7" << "\"-7\" читается как -7" + needed;
+        QTest::newRow("empty") << "" << "\"\" читается как 0" + needed;
+        QTest::newRow("letters") << "abc" << "\"abc\" читается как 0" + needed;
+        QTest::newRow("beyond 16 bits") << "32768" << "\"32768\" читается как 32768" + needed;
+        QTest::newRow("rounds beyond 16 bits")
+            << "32767.5" << "\"32767.5\" читается как 32767.5, после округления 32768" + needed;
+        QTest::newRow("far beyond") << "1" + QString(400, '0')
+                                    << "\"100000000000000…\" читается как бесконечность" + needed;
     }
 
     void refusedCount() {
@@ -386,8 +428,8 @@ private slots:
         QVERIFY(before.state);
         QVERIFY(SameMembers(form_->State(), *before.state));
         QVERIFY(txt->palette().color(QPalette::Base) != normal);
-        QVERIFY(txt->toolTip().contains(says));
-        QVERIFY(txt->toolTip().contains(QStringLiteral("Рой оставлен прежним")));
+        QCOMPARE(txt->toolTip(), says);
+        QCOMPARE(txt->accessibleDescription(), says);
         QVERIFY(!QApplication::activeModalWidget());
 
         // The swarm runs on as it was.
@@ -397,7 +439,7 @@ private slots:
 
         txt->selectAll();
         QTest::keyClicks(txt, "50");
-        QVERIFY(txt->toolTip().contains(says)); // editing alone changes nothing
+        QCOMPARE(txt->toolTip(), says); // editing alone changes nothing
         QTest::mouseClick(command1, Qt::LeftButton);
         QCOMPARE(form_->State().Count(), 50);
         QCOMPARE(txt->palette().color(QPalette::Base), normal);
@@ -408,13 +450,20 @@ private slots:
     // the jitter field, until the next accepted edit.
     void refusedNoise_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("tenth beyond single range") << "1" + QString(40, '0');
-        QTest::newRow("beyond double range") << "9" + QString(400, '9');
-        QTest::newRow("negative, beyond") << "-5" + QString(39, '0');
+        QTest::addColumn<QString>("says");
+        const QString needed = QStringLiteral(": нужно по модулю меньше 3.4e39, чтобы десятая часть уместилась в число "
+                                              "одинарной точности. Разброс оставлен прежним.");
+        QTest::newRow("tenth beyond single range") << "1" + QString(40, '0')
+                                                   << "\"100000000000000…\" читается как 1e+40" + needed;
+        QTest::newRow("beyond double range") << "9" + QString(400, '9')
+                                             << "\"999999999999999…\" читается как бесконечность" + needed;
+        QTest::newRow("negative, beyond") << "-5" + QString(39, '0')
+                                          << "\"-50000000000000…\" читается как -5e+39" + needed;
     }
 
     void refusedNoise() {
         QFETCH(QString, text);
+        QFETCH(QString, says);
         show();
         auto* txt2 = form_->findChild<QLineEdit*>("txt2");
         const QColor normal = txt2->palette().color(QPalette::Base);
@@ -428,7 +477,7 @@ private slots:
         const float last = form_->State().Noise; // the tenth of the longest text still accepted
         QVERIFY(std::isfinite(last));
         QVERIFY(txt2->palette().color(QPalette::Base) != normal);
-        QVERIFY(txt2->toolTip().contains(QStringLiteral("разброс оставлен прежним")));
+        QCOMPARE(txt2->toolTip(), says);
         QVERIFY(!QApplication::activeModalWidget());
         QTest::keyClick(txt2, Qt::Key_0);
         QCOMPARE(form_->State().Noise, last);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include "ui/fonts.h"
 #include "ui/form1.h"
@@ -37,6 +38,13 @@ private slots:
         QVERIFY(!form_->windowIcon().isNull());
         QVERIFY(form_->windowIcon().availableSizes().contains(QSize(32, 32)));
         QVERIFY(form_->windowIcon().availableSizes().contains(QSize(16, 16)));
+        // Larger sizes for docks and task switchers, each its own picture.
+        for (int size : {48, 64, 128}) {
+            QVERIFY2(form_->windowIcon().availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+            QCOMPARE(form_->windowIcon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                     QImage(QStringLiteral(RIVULY_ASSETS_DIR "/icons/hicolor/%1x%1/apps/rivuly.png").arg(size))
+                         .convertToFormat(QImage::Format_ARGB32));
+        }
         // The standard resizable frame: nothing fixes the size.
         QCOMPARE(form_->minimumSize(), QSize(0, 0));
         QCOMPARE(form_->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
@@ -194,7 +202,6 @@ private slots:
         auto* pic = form_->findChild<PictureSurface*>("PIC");
         QCOMPARE(pic->contentsRect(), QRect(2, 2, 621, 621));
         QCOMPARE(pic->frameShadow(), QFrame::Sunken);
-        QCOMPARE(pic->cursor().shape(), Qt::CrossCursor);
         // Before the first tick: the photograph's top-left corner, no swimmers.
         QCOMPARE(pic->Image(), Water().copy(0, 0, 621, 621));
     }
@@ -257,8 +264,74 @@ private slots:
         QFETCH(QString, name);
         const QWidget* control = form_->findChild<QWidget*>(name);
         const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
-        QVERIFY(control->toolTip().contains(cyrillic));
+        // The water has a description in place of a tooltip.
+        QVERIFY((name == "PIC" ? control->accessibleDescription() : control->toolTip()).contains(cyrillic));
         QVERIFY(control->accessibleName().contains(cyrillic) || control->accessibleName() == "Rnd");
+    }
+
+    // Resting the pointer on the water opens no tooltip over the animation.
+    void waterHasNoTooltip() {
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        auto* pic = form_->findChild<PictureSurface*>("PIC");
+        QVERIFY(pic->toolTip().isEmpty());
+        QVERIFY(pic->accessibleDescription().startsWith(QStringLiteral("Рой юркунов.")));
+        for (QPoint at : {QPoint(300, 300), QPoint(1, 1), QPoint(623, 400)}) {
+            QHelpEvent rest(QEvent::ToolTip, at, pic->mapToGlobal(at));
+            QApplication::sendEvent(pic, &rest);
+            QVERIFY(!QToolTip::isVisible());
+        }
+        // A control beside it still has its tooltip.
+        auto* command1 = form_->findChild<QWidget*>("Command1");
+        QHelpEvent rest(QEvent::ToolTip, QPoint(10, 10), command1->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(command1, &rest);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), command1->toolTip());
+        QToolTip::hideText();
+    }
+
+    // Pressed in, a toggle looks sunken: the shadow colour and then the dark
+    // one along the inside of its top and left edges, and its caption one
+    // pixel down and to the right. Raised, none of that.
+    void pressedInLooksSunken_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"B1", "B2", "BB(1)", "BB(2)", "BB(3)", "BB(4)"}) QTest::newRow(name) << name;
+    }
+
+    void pressedInLooksSunken() {
+        QFETCH(QString, name);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        auto* toggle = form_->findChild<ToggleButton*>(name);
+        const QImage raised = toggle->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(toggle->isChecked());
+        const QImage in = toggle->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb shadow = toggle->palette().color(QPalette::Shadow).rgb();
+        const QRgb dark = toggle->palette().color(QPalette::Dark).rgb();
+        const int w = toggle->width();
+        const int h = toggle->height();
+        for (int x = 3; x <= w - 5; ++x) {
+            QCOMPARE(in.pixel(x, 1), shadow);
+            QCOMPARE(in.pixel(x, 2), dark);
+        }
+        for (int y = 3; y <= h - 5; ++y) {
+            QCOMPARE(in.pixel(1, y), shadow);
+            QCOMPARE(in.pixel(2, y), dark);
+        }
+        QVERIFY(raised.pixel(w / 2, 1) != shadow && raised.pixel(1, h / 2) != shadow);
+
+        if (toggle->text().isEmpty()) return;
+        // The caption's ink: the pixels nearer the text's black than the face.
+        const auto ink = [&](const QImage& face) {
+            QRect box;
+            for (int y = 3; y < h - 1; ++y)
+                for (int x = 3; x < w - 1; ++x)
+                    if (qGray(face.pixel(x, y)) < 96) box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        QVERIFY(!ink(raised).isEmpty());
+        QCOMPARE(ink(in), ink(raised).translated(ToggleButton::kSunkenShift));
     }
 
     // A wall toggle has no caption; its tooltip names the wall and says what

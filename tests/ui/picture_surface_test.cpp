@@ -1,4 +1,5 @@
 #define QTEST_QPA_MOUSE_HANDLING // pointer events take the window system's road, grabs included
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -44,7 +45,6 @@ private slots:
         QCOMPARE(surface_->frameWidth(), 2);
         QCOMPARE(surface_->contentsRect(), QRect(2, 2, kClient, kClient));
         QCOMPARE(surface_->Image().size(), QSize(kClient, kClient));
-        QCOMPARE(surface_->cursor().shape(), Qt::CrossCursor);
     }
 
     // The widget shows the persistent image as it stands: the picture's
@@ -130,6 +130,108 @@ private slots:
         const QList<QVariant> outside = moves.at(moves.count() - 1);
         QVERIFY(outside.at(0).toFloat() < 0);
         QVERIFY(outside.at(1).toFloat() > kUnits);
+    }
+
+    // Only the client area sends pointer events and shows the crosshair:
+    // the 2 px border is no part of it. A press in the client area holds the
+    // pointer, and the border and beyond report too until the release.
+    void borderSendsNothing_data() {
+        QTest::addColumn<QTestEventList>("events");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<int>("ups");
+        QTest::addColumn<int>("cursor"); // Qt::CursorShape at the end
+
+        const auto moves = [](std::initializer_list<QPoint> points) {
+            QTestEventList events;
+            for (QPoint p : points) events.addMouseMove(p);
+            return events;
+        };
+        const auto click = [](QPoint at) {
+            QTestEventList events;
+            events.addMouseMove(at);
+            events.addMousePress(Qt::LeftButton, {}, at);
+            events.addMouseRelease(Qt::LeftButton, {}, at);
+            return events;
+        };
+        QTest::newRow("moves over the left border") << moves({{0, 300}, {1, 300}}) << 0 << 0 << 0 << int(Qt::ArrowCursor);
+        QTest::newRow("moves over the right border")
+            << moves({{623, 300}, {624, 300}}) << 0 << 0 << 0 << int(Qt::ArrowCursor);
+        QTest::newRow("moves over the top and bottom borders")
+            << moves({{300, 0}, {300, 1}, {300, 623}, {300, 624}}) << 0 << 0 << 0 << int(Qt::ArrowCursor);
+        QTest::newRow("first and last client pixels")
+            << moves({{2, 2}, {622, 622}}) << 0 << 2 << 0 << int(Qt::CrossCursor);
+        QTest::newRow("into the client and out onto the border")
+            << moves({{300, 300}, {624, 300}}) << 0 << 1 << 0 << int(Qt::ArrowCursor);
+        QTest::newRow("click on the right border at x 624") << click({624, 300}) << 0 << 0 << 0 << int(Qt::ArrowCursor);
+        QTest::newRow("click on the top-left corner") << click({1, 1}) << 0 << 0 << 0 << int(Qt::ArrowCursor);
+        QTest::newRow("click on the last client pixel") << click({622, 622}) << 1 << 1 << 1 << int(Qt::CrossCursor);
+
+        QTestEventList dragOut = moves({{300, 300}});
+        dragOut.addMousePress(Qt::LeftButton, {}, {300, 300});
+        dragOut.addMouseMove({623, 300});
+        QTest::newRow("press in the client, drag onto the border") << dragOut << 1 << 2 << 0 << int(Qt::CrossCursor);
+        QTestEventList releaseOut = dragOut;
+        releaseOut.addMouseRelease(Qt::LeftButton, {}, {623, 300});
+        QTest::newRow("and release on the border") << releaseOut << 1 << 2 << 1 << int(Qt::ArrowCursor);
+
+        QTestEventList dragIn = moves({{0, 300}});
+        dragIn.addMousePress(Qt::LeftButton, {}, {0, 300});
+        dragIn.addMouseMove({100, 300});
+        dragIn.addMouseMove({1, 300});
+        dragIn.addMouseRelease(Qt::LeftButton, {}, {1, 300});
+        QTest::newRow("press on the border, drag in and back") << dragIn << 0 << 1 << 0 << int(Qt::ArrowCursor);
+    }
+
+    void borderSendsNothing() {
+        QFETCH(QTestEventList, events);
+        QFETCH(int, downs);
+        QFETCH(int, moves);
+        QFETCH(int, ups);
+        QFETCH(int, cursor);
+        QSignalSpy downSpy(surface_.get(), &PictureSurface::MouseDown);
+        QSignalSpy moveSpy(surface_.get(), &PictureSurface::MouseMove);
+        QSignalSpy upSpy(surface_.get(), &PictureSurface::MouseUp);
+        events.simulate(surface_.get());
+        QCOMPARE(downSpy.count(), downs);
+        QCOMPARE(moveSpy.count(), moves);
+        QCOMPARE(upSpy.count(), ups);
+        QCOMPARE(surface_->cursor().shape(), Qt::CursorShape(cursor));
+        for (const QList<QVariant>& move : moveSpy) {
+            // Reported moves outside the client area come only while held.
+            const float x = move.at(0).toFloat();
+            QVERIFY(downs > 0 || (x >= 0 && x < kUnits));
+        }
+    }
+
+    // With the keyboard focus the border's outer line shows the highlight
+    // colour; the client area and the border's inner line stay as they were.
+    void focusFrameOnTheBorder() {
+        surface_->setFocusPolicy(Qt::StrongFocus);
+        QApplication::setActiveWindow(surface_.get());
+        QVERIFY(QTest::qWaitForWindowActive(surface_.get()));
+        surface_->clearFocus();
+        QTRY_VERIFY(!surface_->hasFocus());
+        const QImage unfocused = surface_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        surface_->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(surface_->hasFocus());
+        const QImage focused = surface_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(focused.size(), QSize(625, 625));
+
+        QCOMPARE(focused.copy(surface_->contentsRect()), unfocused.copy(surface_->contentsRect()));
+        const QRgb highlight = surface_->palette().color(QPalette::Highlight).rgb();
+        int unfocusedHighlights = 0;
+        for (int i = 0; i < 625; ++i) {
+            for (QPoint outer : {QPoint(i, 0), QPoint(i, 624), QPoint(0, i), QPoint(624, i)}) {
+                QCOMPARE(focused.pixel(outer), highlight);
+                unfocusedHighlights += unfocused.pixel(outer) == highlight;
+            }
+            if (i >= 1 && i <= 623) {
+                for (QPoint inner : {QPoint(i, 1), QPoint(i, 623), QPoint(1, i), QPoint(623, i)})
+                    QCOMPARE(focused.pixel(inner), unfocused.pixel(inner));
+            }
+        }
+        QCOMPARE(unfocusedHighlights, 0);
     }
 
 private:
