@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds Rivuly and opens its window.
+# Builds the program alone (no tests, no benchmarks) and opens its window.
 set -eu
 cd "$(dirname "$0")/.."
-tools/build.sh
+tools/build.sh run
 exec build/rivuly

@@ -1,10 +1,32 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing Rivuly
-# need, and only those that are missing, so it is safe to run again.
+# Installs the Debian packages that Rivuly needs, and only those that are
+# missing, so it is safe to run again.
+#
+#   tools/setup.sh run    what building and running the program needs
+#   tools/setup.sh test   that, and what the tests and benchmarks need (default)
+#
+# A package the program needs to build or run goes into run_packages; one
+# that only the tests, the benchmarks or the developer tools need, into
+# test_packages.
 set -eu
 
-packages="build-essential cmake qt6-base-dev qt6-qpa-plugins libgtest-dev libbenchmark-dev
-  locales fonts-dejavu-core xvfb openbox xdotool imagemagick x11-utils"
+# Building and running: compiler, CMake, Qt Widgets with its X11 plugin and
+# translation tools, and a sans-serif face with Cyrillic letters.
+run_packages="build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-l10n-tools
+  fonts-dejavu-core"
+
+# The tests and benchmarks, on top of those: GoogleTest, Google Benchmark,
+# the ru_RU locale sources, the real-window test's X server and tools, and
+# the checkers of the desktop metadata and the Debian package.
+test_packages="libgtest-dev libbenchmark-dev locales
+  xvfb openbox xdotool imagemagick x11-utils
+  appstream desktop-file-utils dpkg-dev file groff-base"
+
+case "${1:-test}" in
+run) packages=$run_packages ;;
+test) packages="$run_packages $test_packages" ;;
+*) echo "usage: tools/setup.sh [run|test]" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $packages; do

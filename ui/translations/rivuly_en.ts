@@ -162,7 +162,7 @@
         <translation>%1: the count must be from %2 to %3. The swarm is left as it was.</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+7"/>
         <source>%1: нужно по модулю меньше 3.4e39, чтобы десятая часть уместилась в число одинарной точности. Разброс оставлен прежним.</source>
         <translation>%1: the number must lie between -3.4e39 and 3.4e39, so that its tenth fits a single-precision number. The jitter is left as it was.</translation>
     </message>
