@@ -91,7 +91,7 @@
     <message>
         <location line="+2"/>
         <source>Rnd</source>
-        <translation>Rnd</translation>
+        <translation>Jitter</translation>
     </message>
     <message>
         <location line="+1"/>
