@@ -1,35 +1,134 @@
-#include "blend_sums.h"
+// The pairwise pass: the plain loop, and the fast pass that gives its bits.
+// Highway compiles the kernel of blend_kernel-inl.h once per instruction set
+// by including this file again for each; the code outside HWY_ONCE is the part
+// compiled every time.
 
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "model/blend_sums.cpp"
+#include "hwy/foreach_target.h" // IWYU pragma: keep
+
+#include "hwy/highway.h"
+#include "model/blend_kernel-inl.h"
+
+#if HWY_ONCE
+
+#include <algorithm>
 #include <cmath>
 
-#include "numbers.h"
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "model/blend_sums.h"
+#include "model/numbers.h"
 
 namespace rivuly {
 
-void BlendSums(std::span<Swimmer> swimmers) {
-    const std::size_t n = swimmers.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Swimmer& me = swimmers[i];
-        // The three sums live in the fields; locals of the same type round
-        // exactly as the fields would.
-        float x = me.x, y = me.y, wsum = me.wsum;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (j == i) continue;
-            const Swimmer& other = swimmers[j];
-            const double dx = static_cast<double>(me.ox) - other.ox;
-            const double dy = static_cast<double>(me.oy) - other.oy;
-            float r = Store(std::sqrt(dx * dx + dy * dy));
-            if (r < 1.0f) r = 1.0f;
-            const double rd = r;
-            const double w = 1.0 / (rd * rd * rd); // rd * rd is exact, so r^3 is rounded once
-            x = Store(x + w * other.vx);
-            y = Store(y + w * other.vy);
-            wsum = Store(wsum + w);
+HWY_EXPORT(BlendRows);
+HWY_EXPORT(BlendTarget);
+
+namespace {
+
+// Padding after the swimmers of each array, so that a group of vectors that
+// starts at the last swimmer reads no further than its own array.
+constexpr std::size_t kPadding = 64;
+constexpr std::size_t kArrays = 7;
+
+// Rows handed to one worker at a time.
+constexpr std::size_t kRowsPerTask = 64;
+
+// The fast pass of swimmers begin .. end - 1. A sum that overflowed reads as
+// an infinity here where Store would have saturated it; an infinity never
+// comes back to finite under finite terms, so a row whose sums are all
+// finite has exactly the plain loop's bits, and any other row is redone with
+// the plain loop.
+void BlendRange(std::span<Swimmer> swimmers, const BlendColumns& columns, std::size_t begin, std::size_t end) {
+    HWY_DYNAMIC_DISPATCH(BlendRows)(columns, begin, end, swimmers.data());
+    for (std::size_t i = begin; i < end; ++i) {
+        Swimmer& s = swimmers[i];
+        if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.wsum)) {
+            s.x = static_cast<float>(columns.x[i]);
+            s.y = static_cast<float>(columns.y[i]);
+            s.wsum = static_cast<float>(columns.wsum[i]);
+            BlendRowLiteral(swimmers, i);
         }
-        me.x = x;
-        me.y = y;
-        me.wsum = wsum;
     }
 }
 
+} // namespace
+
+void BlendRowLiteral(std::span<Swimmer> swimmers, std::size_t i) {
+    const std::size_t n = swimmers.size();
+    Swimmer& me = swimmers[i];
+    // The three sums live in the fields; locals of the same type round
+    // exactly as the fields would.
+    float x = me.x, y = me.y, wsum = me.wsum;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (j == i) continue;
+        const Swimmer& other = swimmers[j];
+        const double dx = static_cast<double>(me.ox) - other.ox;
+        const double dy = static_cast<double>(me.oy) - other.oy;
+        float r = Store(std::sqrt(dx * dx + dy * dy));
+        if (r < 1.0f) r = 1.0f;
+        const double rd = r;
+        const double w = 1.0 / (rd * rd * rd); // rd * rd is exact, so r^3 is rounded once
+        x = Store(x + w * other.vx);
+        y = Store(y + w * other.vy);
+        wsum = Store(wsum + w);
+    }
+    me.x = x;
+    me.y = y;
+    me.wsum = wsum;
+}
+
+void BlendSumsLiteral(std::span<Swimmer> swimmers) {
+    for (std::size_t i = 0; i < swimmers.size(); ++i) BlendRowLiteral(swimmers, i);
+}
+
+void BlendScratch::Reserve(std::size_t count) {
+    const std::size_t size = kArrays * (count + kPadding);
+    if (values_.size() < size) values_.resize(size);
+}
+
+BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
+    const std::size_t n = swimmers.size();
+    Reserve(n);
+    const std::size_t stride = n + kPadding;
+    double* column[kArrays];
+    for (std::size_t a = 0; a < kArrays; ++a) column[a] = values_.data() + a * stride;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Swimmer& s = swimmers[i];
+        column[0][i] = s.ox;
+        column[1][i] = s.oy;
+        column[2][i] = s.vx;
+        column[3][i] = s.vy;
+        column[4][i] = s.x;
+        column[5][i] = s.y;
+        column[6][i] = s.wsum;
+    }
+    // The padding lanes compute sums nobody stores; keep them plain zeros.
+    for (std::size_t a = 0; a < kArrays; ++a) std::fill(column[a] + n, column[a] + stride, 0.0);
+    return {column[0], column[1], column[2], column[3], column[4], column[5], column[6], n};
+}
+
+void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads threads) {
+    const BlendColumns columns = scratch.Fill(swimmers);
+    const std::size_t n = swimmers.size();
+    if (threads == BlendThreads::kOne || n < kThreadedBlendFrom) {
+        BlendRange(swimmers, columns, 0, n);
+        return;
+    }
+    // Each row reads only the copies in `columns` and the fields the pass
+    // never writes, and writes only its own swimmer's sums, so the rows can be
+    // done in any order on any thread.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
+                      [&](const tbb::blocked_range<std::size_t>& rows) {
+                          BlendRange(swimmers, columns, rows.begin(), rows.end());
+                      },
+                      tbb::simple_partitioner());
+}
+
+std::int64_t BlendTarget() { return HWY_DYNAMIC_DISPATCH(BlendTarget)(); }
+
 } // namespace rivuly
+
+#endif // HWY_ONCE

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 
+#include "blend_scratch.h"
 #include "swarm.h"
 
 namespace rivuly {
@@ -9,9 +12,29 @@ namespace rivuly {
 // The pairwise pass of a tick: for every swimmer i and every other swimmer j
 // in ascending order, the weight w = 1 / max(r, 1)^3 of their distance r
 // between the own-move positions (ox, oy), added as w * v_j to (x, y) and as
-// w to wsum, each term rounded into the field. Every later, faster version
-// must give the same bits.
+// w to wsum, each term rounded into the field. This plain loop is the
+// reference: the fast pass below must give the same bits.
 /* on entry x == ox, y == oy and wsum == 0 for every swimmer */
-void BlendSums(std::span<Swimmer> swimmers);
+void BlendSumsLiteral(std::span<Swimmer> swimmers);
+
+// The plain loop for swimmer i alone.
+void BlendRowLiteral(std::span<Swimmer> swimmers, std::size_t i);
+
+enum class BlendThreads {
+    kOne, // on the calling thread only
+    kAll, // shared out over the machine's cores when the swarm is large
+};
+
+// The same pass as BlendSumsLiteral, vectorised with the widest instruction
+// set the machine has and, with kAll, spread over worker threads. Returns once
+// every swimmer's sums are done.
+/* on entry x == ox, y == oy and wsum == 0 for every swimmer */
+void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads threads = BlendThreads::kAll);
+
+// The instruction set the fast pass runs on now (a Highway target bit).
+std::int64_t BlendTarget();
+
+// From this many swimmers on, kAll shares the pass out over the cores.
+inline constexpr std::size_t kThreadedBlendFrom = 256;
 
 } // namespace rivuly

@@ -35,6 +35,7 @@ CountReading Swarm::Rebuild(std::string_view countText, bool setLoadNoise) {
     if (setLoadNoise) Noise = 0.4f;
     tail_ = rivuly::Tail(count_);
     swimmers_.assign(static_cast<std::size_t>(count_), Swimmer{});
+    blend_.Reserve(swimmers_.size());
     Start();
     return CountReading::kAccepted;
 }
@@ -69,7 +70,7 @@ void Swarm::Tick(bool pinFirst) {
     AgeTails();
     if (Pressed) PullToPointer();
     WallsAndMove();
-    BlendSums(swimmers_);
+    BlendSums(swimmers_, blend_);
     Blend();
     Jitter();
     if (pinFirst) Pin();

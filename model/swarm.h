@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "blend_scratch.h"
 #include "random.h"
 
 namespace rivuly {
@@ -129,6 +130,9 @@ private:
     std::vector<Swimmer> swimmers_;
     rivuly::Tail tail_;
     Random random_;
+    // Working arrays of the pairwise pass; they hold nothing from one tick to
+    // the next, they are only kept so that a tick allocates nothing.
+    BlendScratch blend_;
 };
 
 } // namespace rivuly

@@ -1,0 +1,195 @@
+// The pairwise pass of a tick and the whole tick, at several counts, on
+// states from real runs. Every benchmark counts the ordered pairs of swimmers
+// it has weighed (pairs_per_second).
+//
+//   BM_Blend/N           the pass as Tick runs it, on as many threads as the
+//                        program uses (the `threads` counter)
+//   BM_BlendOneThread/N  the same kernel on the calling thread only
+//   BM_BlendLiteral/N    the plain loop it must agree with bit for bit
+//   BM_SqrtDivFloor/N    one double square root and one double division per
+//                        ordered pair and nothing else, vectorised like the
+//                        kernel: the floor of the method
+//   BM_Tick/N            a whole Tick
+//
+// Highway compiles the floor once per instruction set, by including this
+// file again for each; the benchmarks themselves are in the HWY_ONCE part.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "bench/blend_bench.cpp"
+#include "hwy/foreach_target.h" // IWYU pragma: keep
+
+#include "hwy/highway.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace rivuly_bench {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// For every lane i below `rows` and every j below n - 1: 1 / sqrt(a_i + a_j),
+// summed per lane so that nothing is optimised away. With `rows` a multiple of
+// the group, that is exactly rows * (n - 1) square roots and divisions.
+double SqrtDivFloor(const double* a, std::size_t rows, std::size_t n) {
+    const hn::ScalableTag<double> d;
+    using V = hn::Vec<decltype(d)>;
+    constexpr std::size_t kVectors = 4;
+    const std::size_t lanes = hn::Lanes(d);
+    const V one = hn::Set(d, 1.0);
+    V total = hn::Zero(d);
+    for (std::size_t first = 0; first + kVectors * lanes <= rows; first += kVectors * lanes) {
+        V ai[kVectors], sum[kVectors];
+        for (std::size_t k = 0; k < kVectors; ++k) {
+            ai[k] = hn::LoadU(d, a + first + k * lanes);
+            sum[k] = hn::Zero(d);
+        }
+        for (std::size_t j = 0; j + 1 < n; ++j) {
+            const V aj = hn::Set(d, a[j]);
+            for (std::size_t k = 0; k < kVectors; ++k) {
+                sum[k] = hn::Add(sum[k], hn::Div(one, hn::Sqrt(hn::Add(ai[k], aj))));
+            }
+        }
+        for (std::size_t k = 0; k < kVectors; ++k) total = hn::Add(total, sum[k]);
+    }
+    return hn::GetLane(hn::SumOfLanes(d, total));
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace rivuly_bench
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <tbb/task_arena.h>
+
+#include "model/blend_sums.h"
+#include "model/swarm.h"
+
+namespace rivuly_bench {
+
+HWY_EXPORT(SqrtDivFloor);
+
+namespace {
+
+using rivuly::Swarm;
+using rivuly::Swimmer;
+
+constexpr int kWarmTicks = 40;
+
+// A swarm stepped a few dozen ticks from Start with the default noise, made
+// once per count and shared by the benchmarks.
+const Swarm& RealRun(std::int64_t count) {
+    static std::map<std::int64_t, Swarm> runs;
+    auto found = runs.find(count);
+    if (found == runs.end()) {
+        Swarm swarm;
+        swarm.Load(std::to_string(count));
+        for (int t = 0; t < kWarmTicks; ++t) swarm.Tick(false);
+        found = runs.emplace(count, std::move(swarm)).first;
+    }
+    return found->second;
+}
+
+// The swimmers as the pairwise pass finds them: the sums start at the
+// position, wsum at 0.
+std::vector<Swimmer> PassInput(std::int64_t count) {
+    const auto swimmers = RealRun(count).Swimmers();
+    std::vector<Swimmer> input(swimmers.begin(), swimmers.end());
+    for (Swimmer& s : input) {
+        s.ox = s.x;
+        s.oy = s.y;
+        s.wsum = 0;
+    }
+    return input;
+}
+
+// Ordered pairs per run: count * (count - 1) unless the run says otherwise.
+void CountPairs(benchmark::State& state, double pairs = 0) {
+    const double n = static_cast<double>(state.range(0));
+    if (pairs == 0) pairs = n * (n - 1);
+    state.counters["pairs_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * pairs, benchmark::Counter::kIsRate);
+}
+
+void CountThreads(benchmark::State& state) {
+    state.counters["threads"] = tbb::this_task_arena::max_concurrency();
+}
+
+// Each iteration starts the pass from the same input; the copy is linear in
+// the count and the pass quadratic.
+template <typename Pass>
+void RunPass(benchmark::State& state, Pass pass) {
+    const std::vector<Swimmer> input = PassInput(state.range(0));
+    std::vector<Swimmer> swimmers = input;
+    for (auto _ : state) {
+        std::copy(input.begin(), input.end(), swimmers.begin());
+        pass(swimmers);
+        benchmark::DoNotOptimize(swimmers.data());
+        benchmark::ClobberMemory();
+    }
+    CountPairs(state);
+}
+
+void BM_Blend(benchmark::State& state) {
+    rivuly::BlendScratch scratch;
+    RunPass(state, [&](std::vector<Swimmer>& s) { rivuly::BlendSums(s, scratch, rivuly::BlendThreads::kAll); });
+    CountThreads(state);
+}
+
+void BM_BlendOneThread(benchmark::State& state) {
+    rivuly::BlendScratch scratch;
+    RunPass(state, [&](std::vector<Swimmer>& s) { rivuly::BlendSums(s, scratch, rivuly::BlendThreads::kOne); });
+}
+
+void BM_BlendLiteral(benchmark::State& state) {
+    RunPass(state, [](std::vector<Swimmer>& s) { rivuly::BlendSumsLiteral(s); });
+}
+
+void BM_SqrtDivFloor(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    // The rows are rounded up to whole groups of vectors (32 lanes covers
+    // every instruction set), and the pairs counted are those computed.
+    const std::size_t rows = (n + 31) / 32 * 32;
+    std::vector<double> a(rows);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = 1.0 + static_cast<double>(i % 97) / 97.0;
+    for (auto _ : state) benchmark::DoNotOptimize(HWY_DYNAMIC_DISPATCH(SqrtDivFloor)(a.data(), rows, n));
+    CountPairs(state, static_cast<double>(rows) * static_cast<double>(n - 1));
+}
+
+void BM_Tick(benchmark::State& state) {
+    Swarm swarm = RealRun(state.range(0));
+    for (auto _ : state) {
+        swarm.Tick(false);
+        benchmark::DoNotOptimize(swarm.Swimmers().data());
+    }
+    CountPairs(state);
+    CountThreads(state);
+}
+
+void Counts(benchmark::internal::Benchmark* b) {
+    for (const int n : {100, 1000, 4096, 10000, 32767}) b->Arg(n);
+    b->Unit(benchmark::kMillisecond);
+}
+
+void LiteralCounts(benchmark::internal::Benchmark* b) {
+    for (const int n : {100, 1000, 4096}) b->Arg(n);
+    b->Unit(benchmark::kMillisecond);
+}
+
+// The threaded runs are timed by the clock on the wall: the CPU time of the
+// calling thread leaves out the workers.
+BENCHMARK(BM_Blend)->Apply(Counts)->UseRealTime();
+BENCHMARK(BM_BlendOneThread)->Apply(Counts);
+BENCHMARK(BM_BlendLiteral)->Apply(LiteralCounts);
+BENCHMARK(BM_SqrtDivFloor)->Apply(Counts);
+BENCHMARK(BM_Tick)->Apply(Counts)->UseRealTime();
+
+} // namespace
+} // namespace rivuly_bench
+
+#endif // HWY_ONCE

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace rivuly {
+
+struct Swimmer;
+
+// The fields the fast pass reads, as doubles, one array per field. Each array
+// holds `count` swimmers and some padding after them.
+struct BlendColumns {
+    const double* ox;
+    const double* oy;
+    const double* vx;
+    const double* vy;
+    const double* x;
+    const double* y;
+    const double* wsum;
+    std::size_t count;
+};
+
+// Working arrays of the fast pass, kept from tick to tick so that a tick
+// allocates nothing once they have the swarm's size.
+class BlendScratch {
+public:
+    // Makes room for `count` swimmers; allocates only when it grows.
+    void Reserve(std::size_t count);
+    // Copies the fields the pass reads.
+    BlendColumns Fill(std::span<const Swimmer> swimmers);
+
+private:
+    std::vector<double> values_;
+};
+
+} // namespace rivuly

@@ -1,0 +1,228 @@
+// The fast pairwise pass against the plain loop, bit for bit: on every
+// instruction set the program dispatches to, on one thread and on many, on
+// random states full of the cases where roundings bite.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
+
+#include "hwy/targets.h"
+#include "hwy/tests/hwy_gtest.h"
+#include "model/blend_sums.h"
+#include "model/numbers.h"
+#include "model/swarm.h"
+
+namespace {
+
+using rivuly::BlendThreads;
+using rivuly::Swimmer;
+
+Swimmer At(float x, float y, float vx, float vy) {
+    Swimmer s;
+    s.ox = s.x = x;
+    s.oy = s.y = y;
+    s.vx = vx;
+    s.vy = vy;
+    return s;
+}
+
+// A state as the pass finds it, mixing ordinary swimmers with coincident
+// ones, pairs just under and just over distance 1, swimmers very far apart,
+// huge, tiny and signed-zero velocities, and huge positions whose sums
+// overflow the single range.
+std::vector<Swimmer> NastyState(int count, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> kind(0, 9);
+    const auto sign = [&] { return unit(rng) < 0.5f ? -1.0f : 1.0f; };
+    std::vector<Swimmer> swimmers;
+    for (int i = 0; i < count; ++i) {
+        Swimmer s = At(100 * unit(rng), 100 * unit(rng), unit(rng) - 0.5f, unit(rng) - 0.5f);
+        const Swimmer* earlier = i > 0 ? &swimmers[std::uniform_int_distribution<int>(0, i - 1)(rng)] : nullptr;
+        switch (kind(rng)) {
+        case 0: // on top of an earlier swimmer
+            if (earlier) s = At(earlier->ox, earlier->oy, s.vx, s.vy);
+            break;
+        case 1: { // just under or just over 1 from an earlier swimmer
+            if (!earlier) break;
+            const float step = unit(rng) < 0.5f ? std::nextafter(1.0f, 0.0f) : std::nextafter(1.0f, 2.0f);
+            s = unit(rng) < 0.5f ? At(earlier->ox + sign() * step, earlier->oy, s.vx, s.vy)
+                                 : At(earlier->ox, earlier->oy + sign() * step, s.vx, s.vy);
+            break;
+        }
+        case 2: // very far away: distances up to beyond the single range
+            s.ox = s.x = sign() * std::ldexp(unit(rng) + 0.5f, 60 + static_cast<int>(unit(rng) * 67));
+            s.oy = s.y = sign() * std::ldexp(unit(rng) + 0.5f, static_cast<int>(unit(rng) * 127));
+            break;
+        case 3: // huge velocities
+            s.vx = sign() * std::ldexp(unit(rng) + 0.5f, 100 + static_cast<int>(unit(rng) * 28));
+            s.vy = unit(rng) < 0.5f ? sign() * FLT_MAX : s.vy;
+            break;
+        case 4: // tiny velocities, subnormals and zeros of both signs
+            s.vx = sign() * std::ldexp(unit(rng) + 0.5f, -149 + static_cast<int>(unit(rng) * 30));
+            s.vy = sign() * 0.0f;
+            break;
+        case 5: // at the top of the range, where sums saturate
+            s.ox = s.x = sign() * FLT_MAX;
+            s.vx = sign() * FLT_MAX;
+            break;
+        case 6: // a sum that starts at -0
+            s.ox = s.x = -0.0f;
+            s.vx = sign() * 0.0f;
+            break;
+        default:
+            break;
+        }
+        swimmers.push_back(s);
+    }
+    return swimmers;
+}
+
+std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// The index of the first swimmer whose sums differ in any bit, or -1.
+::testing::AssertionResult SameSums(std::span<const Swimmer> got, std::span<const Swimmer> want) {
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (Bits(got[i].x) != Bits(want[i].x) || Bits(got[i].y) != Bits(want[i].y) ||
+            Bits(got[i].wsum) != Bits(want[i].wsum)) {
+            return ::testing::AssertionFailure()
+                   << "swimmer " << i << " of " << want.size() << ": got " << got[i].x << ", " << got[i].y << ", "
+                   << got[i].wsum << " want " << want[i].x << ", " << want[i].y << ", " << want[i].wsum;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<Swimmer> Literal(std::vector<Swimmer> swimmers) {
+    rivuly::BlendSumsLiteral(swimmers);
+    return swimmers;
+}
+
+std::vector<Swimmer> Fast(std::vector<Swimmer> swimmers, BlendThreads threads) {
+    rivuly::BlendScratch scratch;
+    rivuly::BlendSums(swimmers, scratch, threads);
+    return swimmers;
+}
+
+// Runs every test once per instruction set that this machine has and that
+// the program was built for.
+class BlendOnEveryTarget : public hwy::TestWithParamTarget {};
+HWY_TARGET_INSTANTIATE_TEST_SUITE_P(BlendOnEveryTarget);
+
+TEST_P(BlendOnEveryTarget, RunsOnTheTargetUnderTest) { EXPECT_EQ(rivuly::BlendTarget(), GetParam()); }
+
+TEST_P(BlendOnEveryTarget, SmallCountsGiveTheLiteralBits) {
+    for (int count = 2; count <= 40; ++count) {
+        for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+            const std::vector<Swimmer> state = NastyState(count, seed * 1000 + static_cast<std::uint32_t>(count));
+            EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Literal(state)))
+                << "count " << count << " seed " << seed;
+        }
+    }
+}
+
+TEST_P(BlendOnEveryTarget, LargeCountsGiveTheLiteralBitsOnOneThreadAndOnMany) {
+    for (const int count : {100, 255, 256, 1000, 2049, 4099}) {
+        const std::vector<Swimmer> state = NastyState(count, static_cast<std::uint32_t>(count));
+        const std::vector<Swimmer> want = Literal(state);
+        EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
+        EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want)) << "all threads, count " << count;
+    }
+}
+
+TEST_P(BlendOnEveryTarget, OrdinaryStatesFromARealRunGiveTheLiteralBits) {
+    rivuly::Swarm swarm;
+    ASSERT_EQ(swarm.Load("3000"), rivuly::CountReading::kAccepted);
+    for (int t = 0; t < 20; ++t) swarm.Tick(false);
+    std::vector<Swimmer> state(swarm.Swimmers().begin(), swarm.Swimmers().end());
+    for (Swimmer& s : state) {
+        s.ox = s.x;
+        s.oy = s.y;
+        s.wsum = 0;
+    }
+    const std::vector<Swimmer> want = Literal(state);
+    EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want));
+    EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want));
+}
+
+TEST_P(BlendOnEveryTarget, SumThatOverflowsAndComesBackIsSaturatedOnTheWay) {
+    // Swimmer 1's x saturates at the largest single after swimmer 2's term and
+    // comes back to 0 with swimmer 3's; an unsaturated sum would stay infinite.
+    // Swimmer 3's x saturates and stays there.
+    const std::vector<Swimmer> state = {At(FLT_MAX, 0, 0, 0), At(FLT_MAX, 0, FLT_MAX, 0), At(FLT_MAX, 0, -FLT_MAX, 0)};
+    const std::vector<Swimmer> want = Literal(state);
+    ASSERT_EQ(want[0].x, 0.0f);
+    ASSERT_EQ(want[2].x, FLT_MAX);
+    EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want));
+}
+
+TEST_P(BlendOnEveryTarget, SelfIsLeftOutNotAddedAsZero) {
+    // Every sum starts at -0 and only zero terms come in: -0 + +0 would be +0.
+    std::vector<Swimmer> state;
+    for (int i = 0; i < 20; ++i) state.push_back(At(-0.0f, -0.0f, -0.0f, -0.0f));
+    const std::vector<Swimmer> got = Fast(state, BlendThreads::kOne);
+    for (const Swimmer& s : got) {
+        EXPECT_TRUE(std::signbit(s.x));
+        EXPECT_EQ(s.wsum, 19.0f);
+    }
+    EXPECT_TRUE(SameSums(got, Literal(state)));
+}
+
+TEST_P(BlendOnEveryTarget, FarApartSwimmersStillWeighSomething) {
+    // Beyond the single range the distance saturates at the largest single;
+    // its weight is tiny but not zero, and the sign of a zero sum shows it.
+    const std::vector<Swimmer> state = {At(-FLT_MAX, 0, 0, 0), At(FLT_MAX, 0, -1, 1)};
+    const std::vector<Swimmer> want = Literal(state);
+    EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want));
+    EXPECT_EQ(Bits(want[0].y), Bits(0.0f));
+}
+
+// A double converted to single without Store's saturation gives the same
+// single except where it comes out infinite: that is what lets the fast pass
+// skip the saturation of its sums and redo only the rows that end infinite.
+TEST(StoreSaturation, PlainConversionAgreesUnlessItOverflows) {
+    const double top = FLT_MAX;
+    const double halfUlp = std::ldexp(1.0, 127 - 24);
+    for (const double v : {0.0, -0.0, 1.0, 1e-50, -1e-46, 1e38, top, std::nextafter(top, 0.0), top + halfUlp / 2,
+                           std::nextafter(top + halfUlp, 0.0), top + halfUlp, 2 * top, 1e300}) {
+        for (const double s : {v, -v}) {
+            const volatile double in = s;
+            const float plain = static_cast<float>(in);
+            if (std::isfinite(plain)) {
+                EXPECT_EQ(Bits(plain), Bits(rivuly::Store(s))) << s;
+            } else {
+                EXPECT_EQ(rivuly::Store(s), std::copysign(FLT_MAX, s)) << s;
+            }
+        }
+    }
+}
+
+// CPU time of the whole process, every thread included.
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+TEST(BlendThreads, WorkersUseNoCpuBetweenTicks) {
+    rivuly::Swarm swarm;
+    ASSERT_EQ(swarm.Load("4096"), rivuly::CountReading::kAccepted);
+    for (int t = 0; t < 3; ++t) swarm.Tick(false);
+    // Workers may spin for a moment after a tick before they park.
+    usleep(100'000);
+    const double before = ProcessSeconds();
+    usleep(500'000);
+    const double idle = ProcessSeconds() - before;
+    EXPECT_LT(idle, 0.025) << "CPU seconds used by a swarm at rest for half a second";
+}
+
+} // namespace
