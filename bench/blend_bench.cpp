@@ -59,6 +59,7 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -108,13 +109,25 @@ std::vector<Swimmer> PassInput(std::int64_t count) {
     return input;
 }
 
-// Ordered pairs per run: count * (count - 1) unless the run says otherwise.
-void CountPairs(benchmark::State& state, double pairs = 0) {
-    const double n = static_cast<double>(state.range(0));
-    if (pairs == 0) pairs = n * (n - 1);
-    state.counters["pairs_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * pairs, benchmark::Counter::kIsRate);
-}
+// Times the benchmark's loop by the clock on the wall, so that threaded runs
+// count their workers' time too, and reports the ordered pairs weighed per
+// second of it: count * (count - 1) per iteration unless the run says
+// otherwise. (Google Benchmark's own rates would follow the calling thread's
+// CPU time.)
+class PairClock {
+public:
+    explicit PairClock(benchmark::State& state) : state_(state), start_(std::chrono::steady_clock::now()) {}
+    void Stop(double pairs = 0) {
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start_;
+        const double n = static_cast<double>(state_.range(0));
+        if (pairs == 0) pairs = n * (n - 1);
+        state_.counters["pairs_per_second"] = static_cast<double>(state_.iterations()) * pairs / wall.count();
+    }
+
+private:
+    benchmark::State& state_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 void CountThreads(benchmark::State& state) {
     state.counters["threads"] = tbb::this_task_arena::max_concurrency();
@@ -126,13 +139,14 @@ template <typename Pass>
 void RunPass(benchmark::State& state, Pass pass) {
     const std::vector<Swimmer> input = PassInput(state.range(0));
     std::vector<Swimmer> swimmers = input;
+    PairClock clock(state);
     for (auto _ : state) {
         std::copy(input.begin(), input.end(), swimmers.begin());
         pass(swimmers);
         benchmark::DoNotOptimize(swimmers.data());
         benchmark::ClobberMemory();
     }
-    CountPairs(state);
+    clock.Stop();
 }
 
 void BM_Blend(benchmark::State& state) {
@@ -157,17 +171,19 @@ void BM_SqrtDivFloor(benchmark::State& state) {
     const std::size_t rows = (n + 31) / 32 * 32;
     std::vector<double> a(rows);
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = 1.0 + static_cast<double>(i % 97) / 97.0;
+    PairClock clock(state);
     for (auto _ : state) benchmark::DoNotOptimize(HWY_DYNAMIC_DISPATCH(SqrtDivFloor)(a.data(), rows, n));
-    CountPairs(state, static_cast<double>(rows) * static_cast<double>(n - 1));
+    clock.Stop(static_cast<double>(rows) * static_cast<double>(n - 1));
 }
 
 void BM_Tick(benchmark::State& state) {
     Swarm swarm = RealRun(state.range(0));
+    PairClock clock(state);
     for (auto _ : state) {
         swarm.Tick(false);
         benchmark::DoNotOptimize(swarm.Swimmers().data());
     }
-    CountPairs(state);
+    clock.Stop();
     CountThreads(state);
 }
 
@@ -181,13 +197,13 @@ void LiteralCounts(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-// The threaded runs are timed by the clock on the wall: the CPU time of the
-// calling thread leaves out the workers.
-BENCHMARK(BM_Blend)->Apply(Counts)->UseRealTime();
+// The Time column is the time on the wall; the CPU column is the calling
+// thread's alone.
+BENCHMARK(BM_Blend)->Apply(Counts);
 BENCHMARK(BM_BlendOneThread)->Apply(Counts);
 BENCHMARK(BM_BlendLiteral)->Apply(LiteralCounts);
 BENCHMARK(BM_SqrtDivFloor)->Apply(Counts);
-BENCHMARK(BM_Tick)->Apply(Counts)->UseRealTime();
+BENCHMARK(BM_Tick)->Apply(Counts);
 
 } // namespace
 } // namespace rivuly_bench

@@ -36,18 +36,35 @@ using V = hn::Vec<D>;
 // range this gives an infinity where Store saturates; the caller deals with it.
 HWY_INLINE V RoundToSingle(V v) { return hn::PromoteTo(D(), hn::DemoteTo(DF(), v)); }
 
+// The same rounding done on the bits, to nearest with ties to even at the
+// 24th significant bit. It is the single's rounding only where the result is
+// zero or a normal single: below the single's normal range the single has
+// fewer bits.
+HWY_INLINE V RoundTo24Bits(V v) {
+    const hn::RebindToUnsigned<D> du;
+    auto bits = hn::BitCast(du, v);
+    const auto odd = hn::And(hn::ShiftRight<29>(bits), hn::Set(du, 1));
+    bits = hn::Add(bits, hn::Add(odd, hn::Set(du, (std::uint64_t{1} << 28) - 1)));
+    bits = hn::And(bits, hn::Set(du, ~((std::uint64_t{1} << 29) - 1)));
+    return hn::BitCast(D(), bits);
+}
+
 // The weight 1 / max(r, 1)^3 of the distance between the own-move positions,
 // as the plain loop computes it: r is the double square root saturated at the
 // largest single (as Store does) and rounded to single before it is clamped
-// and cubed. The multiplies and the add stay separate operations.
+// and cubed. The multiplies and the add stay separate operations. Without
+// kFar no distance can pass the largest single, so the saturation can go; the
+// inputs are finite, so r is never NaN and Max clamps as the comparison does.
+template <bool kFar>
 HWY_INLINE V Weight(V dx, V dy) {
     const D d;
-    const V top = hn::Set(d, static_cast<double>(FLT_MAX));
     const V one = hn::Set(d, 1.0);
     V r = hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)));
-    r = hn::IfThenElse(hn::Lt(top, r), top, r);
-    r = RoundToSingle(r);
-    r = hn::IfThenElse(hn::Lt(r, one), one, r);
+    if constexpr (kFar) {
+        const V top = hn::Set(d, static_cast<double>(FLT_MAX));
+        r = hn::IfThenElse(hn::Lt(top, r), top, r);
+    }
+    r = hn::Max(RoundToSingle(r), one);
     return hn::Div(one, hn::Mul(hn::Mul(r, r), r));
 }
 
@@ -71,10 +88,10 @@ struct Column {
 // swimmer j itself (`self` counts lanes from the vector's first swimmer, and
 // may be out of the vector) keeps its sums: the term is left out, not added
 // as zero, because adding zero would turn a sum of -0 into +0.
-template <bool kSkipSelf>
+template <bool kFar, bool kSkipSelf>
 HWY_INLINE void AddTerm(Rows& rows, const Column& j, double self) {
     const D d;
-    const V w = Weight(hn::Sub(rows.ox, j.ox), hn::Sub(rows.oy, j.oy));
+    const V w = Weight<kFar>(hn::Sub(rows.ox, j.ox), hn::Sub(rows.oy, j.oy));
     const V x = RoundToSingle(hn::Add(rows.x, hn::Mul(w, j.vx)));
     const V y = RoundToSingle(hn::Add(rows.y, hn::Mul(w, j.vy)));
     const V wsum = RoundToSingle(hn::Add(rows.wsum, w));
@@ -110,7 +127,7 @@ HWY_INLINE void StoreRows(const Rows& rows, std::size_t first, std::size_t end, 
 // kVectors vectors of swimmers, from `first` on (those below `end`), against
 // all the others. The vectors share each broadcast of j and keep the adders
 // busy while one vector's sums wait for their roundings.
-template <std::size_t... k>
+template <bool kFar, std::size_t... k>
 HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t end, Swimmer* out,
                          std::index_sequence<k...>) {
     const D d;
@@ -126,16 +143,16 @@ HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t e
     std::size_t j = 0;
     for (; j < first; ++j) {
         const Column cj = column(j);
-        (AddTerm<false>(rows[k], cj, 0), ...);
+        (AddTerm<kFar, false>(rows[k], cj, 0), ...);
     }
     for (; j < own; ++j) {
         const Column cj = column(j);
         const double self = static_cast<double>(j - first);
-        (AddTerm<true>(rows[k], cj, self - static_cast<double>(k * lanes)), ...);
+        (AddTerm<kFar, true>(rows[k], cj, self - static_cast<double>(k * lanes)), ...);
     }
     for (; j < n; ++j) {
         const Column cj = column(j);
-        (AddTerm<false>(rows[k], cj, 0), ...);
+        (AddTerm<kFar, false>(rows[k], cj, 0), ...);
     }
     for (std::size_t v = 0; v < kVectors && first + v * lanes < end; ++v) StoreRows(rows[v], first + v * lanes, end, out);
 }
@@ -145,7 +162,11 @@ constexpr std::size_t kVectorsPerGroup = 2;
 void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end, Swimmer* out) {
     const std::size_t group = kVectorsPerGroup * hn::Lanes(D());
     for (std::size_t first = begin; first < end; first += group) {
-        RowGroup(c, first, end, out, std::make_index_sequence<kVectorsPerGroup>());
+        if (c.far) {
+            RowGroup<true>(c, first, end, out, std::make_index_sequence<kVectorsPerGroup>());
+        } else {
+            RowGroup<false>(c, first, end, out, std::make_index_sequence<kVectorsPerGroup>());
+        }
     }
 }
 

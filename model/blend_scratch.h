@@ -19,6 +19,8 @@ struct BlendColumns {
     const double* y;
     const double* wsum;
     std::size_t count;
+    bool finite; // every value is finite
+    bool far;    // some distance may pass the largest single
 };
 
 // Working arrays of the fast pass, kept from tick to tick so that a tick

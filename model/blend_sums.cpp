@@ -13,6 +13,7 @@
 #if HWY_ONCE
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <tbb/blocked_range.h>
@@ -95,8 +96,16 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
     const std::size_t stride = n + kPadding;
     double* column[kArrays];
     for (std::size_t a = 0; a < kArrays; ++a) column[a] = values_.data() + a * stride;
+    bool finite = true;
+    double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
     for (std::size_t i = 0; i < n; ++i) {
         const Swimmer& s = swimmers[i];
+        finite = finite && std::isfinite(s.ox) && std::isfinite(s.oy) && std::isfinite(s.vx) && std::isfinite(s.vy) &&
+                 std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.wsum);
+        left = std::min(left, static_cast<double>(s.ox));
+        right = std::max(right, static_cast<double>(s.ox));
+        top = std::min(top, static_cast<double>(s.oy));
+        bottom = std::max(bottom, static_cast<double>(s.oy));
         column[0][i] = s.ox;
         column[1][i] = s.oy;
         column[2][i] = s.vx;
@@ -107,12 +116,20 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
     }
     // The padding lanes compute sums nobody stores; keep them plain zeros.
     for (std::size_t a = 0; a < kArrays; ++a) std::fill(column[a] + n, column[a] + stride, 0.0);
-    return {column[0], column[1], column[2], column[3], column[4], column[5], column[6], n};
+    // Every rounding of the pass is monotonic, so no distance is longer than
+    // the diagonal of the box around all swimmers, computed the same way.
+    const double width = right - left, height = bottom - top;
+    const bool far = !(std::sqrt(width * width + height * height) <= FLT_MAX);
+    return {column[0], column[1], column[2], column[3], column[4], column[5], column[6], n, finite, far};
 }
 
 void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads threads) {
     const BlendColumns columns = scratch.Fill(swimmers);
     const std::size_t n = swimmers.size();
+    if (!columns.finite) { // never so in a tick: its fields are all finite
+        BlendSumsLiteral(swimmers);
+        return;
+    }
     if (threads == BlendThreads::kOne || n < kThreadedBlendFrom) {
         BlendRange(swimmers, columns, 0, n);
         return;
