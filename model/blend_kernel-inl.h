@@ -36,19 +36,6 @@ using V = hn::Vec<D>;
 // range this gives an infinity where Store saturates; the caller deals with it.
 HWY_INLINE V RoundToSingle(V v) { return hn::PromoteTo(D(), hn::DemoteTo(DF(), v)); }
 
-// The same rounding done on the bits, to nearest with ties to even at the
-// 24th significant bit. It is the single's rounding only where the result is
-// zero or a normal single: below the single's normal range the single has
-// fewer bits.
-HWY_INLINE V RoundTo24Bits(V v) {
-    const hn::RebindToUnsigned<D> du;
-    auto bits = hn::BitCast(du, v);
-    const auto odd = hn::And(hn::ShiftRight<29>(bits), hn::Set(du, 1));
-    bits = hn::Add(bits, hn::Add(odd, hn::Set(du, (std::uint64_t{1} << 28) - 1)));
-    bits = hn::And(bits, hn::Set(du, ~((std::uint64_t{1} << 29) - 1)));
-    return hn::BitCast(D(), bits);
-}
-
 // The weight 1 / max(r, 1)^3 of the distance between the own-move positions,
 // as the plain loop computes it: r is the double square root saturated at the
 // largest single (as Store does) and rounded to single before it is clamped
@@ -167,6 +154,146 @@ void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end, Swimme
         } else {
             RowGroup<false>(c, first, end, out, std::make_index_sequence<kVectorsPerGroup>());
         }
+    }
+}
+
+// ---- The whole pass on one thread, each pair's weight computed once.
+//
+// The weight of i for j is the weight of j for i, bit for bit (the two
+// differences only change sign), so one computation can serve both sums, as
+// long as every swimmer still gathers its terms in ascending order of the
+// other. The swimmers go in blocks of kBlock; for each block T in turn, and
+// within it for each earlier block J in turn, the tile of weights between T
+// and J is computed once: the rows of T take it in at once (columns of J,
+// ascending), the rows of J take it in transposed (columns of T, ascending).
+// Then the rows of T take in their own block. Row block J thus sees its column
+// blocks in ascending order: 0 .. J at step J, then K at step K.
+//
+// The transposed tile is written four columns at a time by an interleaving
+// store, so one vector of it holds at most four swimmers: wider vectors keep
+// to the row-by-row pass.
+
+constexpr std::size_t kBlock = 32;
+
+HWY_INLINE Rows LoadSums(const BlendColumns& c, std::size_t at) {
+    const D d;
+    return {hn::LoadU(d, c.ox + at), hn::LoadU(d, c.oy + at), hn::LoadU(d, c.sx + at), hn::LoadU(d, c.sy + at),
+            hn::LoadU(d, c.swsum + at)};
+}
+
+HWY_INLINE void SaveSums(const BlendColumns& c, const Rows& rows, std::size_t at) {
+    const D d;
+    hn::StoreU(rows.x, d, c.sx + at);
+    hn::StoreU(rows.y, d, c.sy + at);
+    hn::StoreU(rows.wsum, d, c.swsum + at);
+}
+
+HWY_INLINE void Accumulate(Rows& rows, V w, V vx, V vy) {
+    rows.x = RoundToSingle(hn::Add(rows.x, hn::Mul(w, vx)));
+    rows.y = RoundToSingle(hn::Add(rows.y, hn::Mul(w, vy)));
+    rows.wsum = RoundToSingle(hn::Add(rows.wsum, w));
+}
+
+// Where the transposed tile keeps the weight of row `i` (of block T) for
+// column `j` (of block J), both counted within their blocks: four columns of
+// one row side by side.
+HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) { return ((j / 4) * kBlock + i) * 4 + j % 4; }
+
+// Rows of block T (from t0) against the columns of an earlier, full block J
+// (from j0): their sums take the terms in, and the transposed tile keeps the
+// weights.
+template <bool kFar>
+HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t j0) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    for (std::size_t v = 0; v < kBlock; v += 2 * lanes) {
+        Rows a = LoadSums(c, t0 + v);
+        Rows b = LoadSums(c, t0 + v + lanes);
+        for (std::size_t g = 0; g < kBlock; g += 4) {
+            V wa[4], wb[4];
+            for (std::size_t q = 0; q < 4; ++q) {
+                const std::size_t j = j0 + g + q;
+                const V oxj = hn::Set(d, c.ox[j]), oyj = hn::Set(d, c.oy[j]);
+                const V vxj = hn::Set(d, c.vx[j]), vyj = hn::Set(d, c.vy[j]);
+                wa[q] = Weight<kFar>(hn::Sub(a.ox, oxj), hn::Sub(a.oy, oyj));
+                wb[q] = Weight<kFar>(hn::Sub(b.ox, oxj), hn::Sub(b.oy, oyj));
+                Accumulate(a, wa[q], vxj, vyj);
+                Accumulate(b, wb[q], vxj, vyj);
+            }
+            hn::StoreInterleaved4(wa[0], wa[1], wa[2], wa[3], d, c.tile + Transposed(v, g));
+            hn::StoreInterleaved4(wb[0], wb[1], wb[2], wb[3], d, c.tile + Transposed(v + lanes, g));
+        }
+        SaveSums(c, a, t0 + v);
+        SaveSums(c, b, t0 + v + lanes);
+    }
+}
+
+// Rows of the earlier block J (from j0) against the `columns` columns of
+// block T (from t0), from the transposed tile.
+HWY_INLINE void TileColumns(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    for (std::size_t u = 0; u < kBlock; u += 2 * lanes) {
+        Rows a = LoadSums(c, j0 + u);
+        Rows b = LoadSums(c, j0 + u + lanes);
+        for (std::size_t i = 0; i < columns; ++i) {
+            const V vxi = hn::Set(d, c.vx[t0 + i]), vyi = hn::Set(d, c.vy[t0 + i]);
+            Accumulate(a, hn::LoadU(d, c.tile + Transposed(i, u)), vxi, vyi);
+            Accumulate(b, hn::LoadU(d, c.tile + Transposed(i, u + lanes)), vxi, vyi);
+        }
+        SaveSums(c, a, j0 + u);
+        SaveSums(c, b, j0 + u + lanes);
+    }
+}
+
+// Rows of block T (from t0) against the swimmers of their own block that
+// exist (t0 .. n - 1 at most), each leaving itself out.
+template <bool kFar>
+HWY_INLINE void TileOwn(const BlendColumns& c, std::size_t t0) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    const std::size_t own = t0 + kBlock < c.count ? t0 + kBlock : c.count;
+    for (std::size_t v = 0; t0 + v < own; v += lanes) {
+        Rows a = LoadSums(c, t0 + v);
+        for (std::size_t j = t0; j < own; ++j) {
+            const Column cj{hn::Set(d, c.ox[j]), hn::Set(d, c.oy[j]), hn::Set(d, c.vx[j]), hn::Set(d, c.vy[j])};
+            AddTerm<kFar, true>(a, cj, static_cast<double>(j - t0) - static_cast<double>(v));
+        }
+        SaveSums(c, a, t0 + v);
+    }
+}
+
+template <bool kFar>
+HWY_INLINE void BlendAllPairsOnce(const BlendColumns& c, Swimmer* out) {
+    const std::size_t n = c.count;
+    // The padding too: the last block's vectors run on into it.
+    for (std::size_t i = 0; i < n + kBlock; ++i) {
+        c.sx[i] = c.x[i];
+        c.sy[i] = c.y[i];
+        c.swsum[i] = c.wsum[i];
+    }
+    for (std::size_t t0 = 0; t0 < n; t0 += kBlock) {
+        const std::size_t columns = t0 + kBlock < n ? kBlock : n - t0;
+        for (std::size_t j0 = 0; j0 < t0; j0 += kBlock) {
+            TileRows<kFar>(c, t0, j0);
+            TileColumns(c, j0, t0, columns);
+        }
+        TileOwn<kFar>(c, t0);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i].x = static_cast<float>(c.sx[i]);
+        out[i].y = static_cast<float>(c.sy[i]);
+        out[i].wsum = static_cast<float>(c.swsum[i]);
+    }
+}
+
+void BlendAll(const BlendColumns& c, Swimmer* out) {
+    if constexpr (hn::MaxLanes(D()) > 4) {
+        BlendRows(c, 0, c.count, out);
+    } else if (c.far) {
+        BlendAllPairsOnce<true>(c, out);
+    } else {
+        BlendAllPairsOnce<false>(c, out);
     }
 }
 

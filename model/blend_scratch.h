@@ -18,6 +18,11 @@ struct BlendColumns {
     const double* x;
     const double* y;
     const double* wsum;
+    // Working space: the sums as they grow, and a tile of weights.
+    double* sx;
+    double* sy;
+    double* swsum;
+    double* tile;
     std::size_t count;
     bool finite; // every value is finite
     bool far;    // some distance may pass the largest single

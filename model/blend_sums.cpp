@@ -25,6 +25,7 @@
 namespace rivuly {
 
 HWY_EXPORT(BlendRows);
+HWY_EXPORT(BlendAll);
 HWY_EXPORT(BlendTarget);
 
 namespace {
@@ -32,18 +33,18 @@ namespace {
 // Padding after the swimmers of each array, so that a group of vectors that
 // starts at the last swimmer reads no further than its own array.
 constexpr std::size_t kPadding = 64;
-constexpr std::size_t kArrays = 7;
+constexpr std::size_t kArrays = 10;
+constexpr std::size_t kTile = 32 * 32;
 
 // Rows handed to one worker at a time.
 constexpr std::size_t kRowsPerTask = 64;
 
-// The fast pass of swimmers begin .. end - 1. A sum that overflowed reads as
-// an infinity here where Store would have saturated it; an infinity never
-// comes back to finite under finite terms, so a row whose sums are all
-// finite has exactly the plain loop's bits, and any other row is redone with
-// the plain loop.
-void BlendRange(std::span<Swimmer> swimmers, const BlendColumns& columns, std::size_t begin, std::size_t end) {
-    HWY_DYNAMIC_DISPATCH(BlendRows)(columns, begin, end, swimmers.data());
+// After the fast pass of swimmers begin .. end - 1: a sum that overflowed
+// reads as an infinity where Store would have saturated it. An infinity never
+// comes back to finite under finite terms, so a row whose sums are all finite
+// has exactly the plain loop's bits, and any other row is redone with the
+// plain loop.
+void RedoOverflowed(std::span<Swimmer> swimmers, const BlendColumns& columns, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
         Swimmer& s = swimmers[i];
         if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.wsum)) {
@@ -86,7 +87,7 @@ void BlendSumsLiteral(std::span<Swimmer> swimmers) {
 }
 
 void BlendScratch::Reserve(std::size_t count) {
-    const std::size_t size = kArrays * (count + kPadding);
+    const std::size_t size = kArrays * (count + kPadding) + kTile;
     if (values_.size() < size) values_.resize(size);
 }
 
@@ -120,7 +121,8 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
     // the diagonal of the box around all swimmers, computed the same way.
     const double width = right - left, height = bottom - top;
     const bool far = !(std::sqrt(width * width + height * height) <= FLT_MAX);
-    return {column[0], column[1], column[2], column[3], column[4], column[5], column[6], n, finite, far};
+    return {column[0], column[1], column[2], column[3], column[4], column[5], column[6],
+            column[7], column[8], column[9], values_.data() + kArrays * stride, n, finite, far};
 }
 
 void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads threads) {
@@ -131,7 +133,8 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
         return;
     }
     if (threads == BlendThreads::kOne || n < kThreadedBlendFrom) {
-        BlendRange(swimmers, columns, 0, n);
+        HWY_DYNAMIC_DISPATCH(BlendAll)(columns, swimmers.data());
+        RedoOverflowed(swimmers, columns, 0, n);
         return;
     }
     // Each row reads only the copies in `columns` and the fields the pass
@@ -139,7 +142,8 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
     // done in any order on any thread.
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
-                          BlendRange(swimmers, columns, rows.begin(), rows.end());
+                          HWY_DYNAMIC_DISPATCH(BlendRows)(columns, rows.begin(), rows.end(), swimmers.data());
+                          RedoOverflowed(swimmers, columns, rows.begin(), rows.end());
                       },
                       tbb::simple_partitioner());
 }
