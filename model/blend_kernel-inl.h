@@ -173,7 +173,7 @@ void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end, Swimme
 // store, so one vector of it holds at most four swimmers: wider vectors keep
 // to the row-by-row pass.
 
-constexpr std::size_t kBlock = 32;
+constexpr std::size_t kBlock = kBlendBlock;
 
 HWY_INLINE Rows LoadSums(const BlendColumns& c, std::size_t at) {
     const D d;
@@ -203,7 +203,7 @@ HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) { return ((j / 4
 // (from j0): their sums take the terms in, and the transposed tile keeps the
 // weights.
 template <bool kFar>
-HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t j0) {
+HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     for (std::size_t v = 0; v < kBlock; v += 2 * lanes) {
@@ -220,8 +220,8 @@ HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t j0) 
                 Accumulate(a, wa[q], vxj, vyj);
                 Accumulate(b, wb[q], vxj, vyj);
             }
-            hn::StoreInterleaved4(wa[0], wa[1], wa[2], wa[3], d, c.tile + Transposed(v, g));
-            hn::StoreInterleaved4(wb[0], wb[1], wb[2], wb[3], d, c.tile + Transposed(v + lanes, g));
+            hn::StoreInterleaved4(wa[0], wa[1], wa[2], wa[3], d, tile + Transposed(v, g));
+            hn::StoreInterleaved4(wb[0], wb[1], wb[2], wb[3], d, tile + Transposed(v + lanes, g));
         }
         SaveSums(c, a, t0 + v);
         SaveSums(c, b, t0 + v + lanes);
@@ -230,7 +230,8 @@ HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t j0) 
 
 // Rows of the earlier block J (from j0) against the `columns` columns of
 // block T (from t0), from the transposed tile.
-HWY_INLINE void TileColumns(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns) {
+HWY_INLINE void TileColumns(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns,
+                            const double* tile) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     for (std::size_t u = 0; u < kBlock; u += 2 * lanes) {
@@ -238,8 +239,8 @@ HWY_INLINE void TileColumns(const BlendColumns& c, std::size_t j0, std::size_t t
         Rows b = LoadSums(c, j0 + u + lanes);
         for (std::size_t i = 0; i < columns; ++i) {
             const V vxi = hn::Set(d, c.vx[t0 + i]), vyi = hn::Set(d, c.vy[t0 + i]);
-            Accumulate(a, hn::LoadU(d, c.tile + Transposed(i, u)), vxi, vyi);
-            Accumulate(b, hn::LoadU(d, c.tile + Transposed(i, u + lanes)), vxi, vyi);
+            Accumulate(a, hn::LoadU(d, tile + Transposed(i, u)), vxi, vyi);
+            Accumulate(b, hn::LoadU(d, tile + Transposed(i, u + lanes)), vxi, vyi);
         }
         SaveSums(c, a, j0 + u);
         SaveSums(c, b, j0 + u + lanes);
@@ -266,17 +267,11 @@ HWY_INLINE void TileOwn(const BlendColumns& c, std::size_t t0) {
 template <bool kFar>
 HWY_INLINE void BlendAllPairsOnce(const BlendColumns& c, Swimmer* out) {
     const std::size_t n = c.count;
-    // The padding too: the last block's vectors run on into it.
-    for (std::size_t i = 0; i < n + kBlock; ++i) {
-        c.sx[i] = c.x[i];
-        c.sy[i] = c.y[i];
-        c.swsum[i] = c.wsum[i];
-    }
     for (std::size_t t0 = 0; t0 < n; t0 += kBlock) {
         const std::size_t columns = t0 + kBlock < n ? kBlock : n - t0;
         for (std::size_t j0 = 0; j0 < t0; j0 += kBlock) {
-            TileRows<kFar>(c, t0, j0);
-            TileColumns(c, j0, t0, columns);
+            TileRows<kFar>(c, t0, j0, c.tile);
+            TileColumns(c, j0, t0, columns, c.tile);
         }
         TileOwn<kFar>(c, t0);
     }
@@ -286,6 +281,31 @@ HWY_INLINE void BlendAllPairsOnce(const BlendColumns& c, Swimmer* out) {
         out[i].wsum = static_cast<float>(c.swsum[i]);
     }
 }
+
+// One step of the pass shared out over threads: the tile between the blocks
+// from t0 and from j0 (j0 < t0), or a block's own tile (j0 == t0), into the
+// sums. `tile` is the caller's room for kBlock * kBlock weights.
+template <bool kFar>
+HWY_INLINE void BlendTilePair(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
+    if (j0 == t0) {
+        TileOwn<kFar>(c, t0);
+    } else {
+        TileRows<kFar>(c, t0, j0, tile);
+        TileColumns(c, j0, t0, t0 + kBlock < c.count ? kBlock : c.count - t0, tile);
+    }
+}
+
+void BlendTile(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
+    if (c.far) {
+        BlendTilePair<true>(c, t0, j0, tile);
+    } else {
+        BlendTilePair<false>(c, t0, j0, tile);
+    }
+}
+
+// Whether this instruction set computes each pair's weight once: its vectors
+// hold at most four swimmers.
+bool BlendPairsOnce() { return hn::MaxLanes(D()) <= 4; }
 
 void BlendAll(const BlendColumns& c, Swimmer* out) {
     if constexpr (hn::MaxLanes(D()) > 4) {

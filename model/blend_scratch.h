@@ -8,6 +8,9 @@ namespace rivuly {
 
 struct Swimmer;
 
+// The fast pass takes the swimmers in blocks of this many.
+inline constexpr std::size_t kBlendBlock = 64;
+
 // The fields the fast pass reads, as doubles, one array per field. Each array
 // holds `count` swimmers and some padding after them.
 struct BlendColumns {

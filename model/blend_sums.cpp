@@ -26,15 +26,17 @@ namespace rivuly {
 
 HWY_EXPORT(BlendRows);
 HWY_EXPORT(BlendAll);
+HWY_EXPORT(BlendTile);
+HWY_EXPORT(BlendPairsOnce);
 HWY_EXPORT(BlendTarget);
 
 namespace {
 
-// Padding after the swimmers of each array, so that a group of vectors that
-// starts at the last swimmer reads no further than its own array.
-constexpr std::size_t kPadding = 64;
+// Padding after the swimmers of each array, so that a group of vectors or a
+// block that starts at the last swimmer reads no further than its own array.
+constexpr std::size_t kPadding = kBlendBlock;
 constexpr std::size_t kArrays = 10;
-constexpr std::size_t kTile = 32 * 32;
+constexpr std::size_t kTile = kBlendBlock * kBlendBlock;
 
 // Rows handed to one worker at a time.
 constexpr std::size_t kRowsPerTask = 64;
@@ -114,6 +116,9 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
         column[4][i] = s.x;
         column[5][i] = s.y;
         column[6][i] = s.wsum;
+        column[7][i] = s.x;
+        column[8][i] = s.y;
+        column[9][i] = s.wsum;
     }
     // The padding lanes compute sums nobody stores; keep them plain zeros.
     for (std::size_t a = 0; a < kArrays; ++a) std::fill(column[a] + n, column[a] + stride, 0.0);
@@ -125,6 +130,49 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
             column[7], column[8], column[9], values_.data() + kArrays * stride, n, finite, far};
 }
 
+namespace {
+
+// The pass over threads, each pair's weight computed once. Row block R takes
+// in column block K at step R + K: the tile between blocks T and J (J <= T)
+// serves both at step T + J, and every block is in exactly one tile of a
+// step, so a step's tiles can go to different threads while every swimmer
+// still takes its column blocks in ascending order.
+void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns) {
+    const std::size_t n = swimmers.size();
+    const std::size_t blocks = (n + kBlendBlock - 1) / kBlendBlock;
+    for (std::size_t step = 0; step + 1 < 2 * blocks; ++step) {
+        const std::size_t first = (step + 1) / 2;
+        const std::size_t last = std::min(step, blocks - 1);
+        tbb::parallel_for(std::size_t{first}, last + 1, [&columns, step](std::size_t t) {
+            alignas(64) double tile[kTile];
+            HWY_DYNAMIC_DISPATCH(BlendTile)(columns, t * kBlendBlock, (step - t) * kBlendBlock, tile);
+        });
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
+                      [&](const tbb::blocked_range<std::size_t>& rows) {
+                          for (std::size_t i = rows.begin(); i < rows.end(); ++i) {
+                              swimmers[i].x = static_cast<float>(columns.sx[i]);
+                              swimmers[i].y = static_cast<float>(columns.sy[i]);
+                              swimmers[i].wsum = static_cast<float>(columns.swsum[i]);
+                          }
+                          RedoOverflowed(swimmers, columns, rows.begin(), rows.end());
+                      });
+}
+
+// The pass over threads row by row, every pair's weight computed twice: each
+// row reads only the copies in `columns` and the fields the pass never
+// writes, and writes only its own swimmer's sums.
+void BlendRowsOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, swimmers.size(), kRowsPerTask),
+                      [&](const tbb::blocked_range<std::size_t>& rows) {
+                          HWY_DYNAMIC_DISPATCH(BlendRows)(columns, rows.begin(), rows.end(), swimmers.data());
+                          RedoOverflowed(swimmers, columns, rows.begin(), rows.end());
+                      },
+                      tbb::simple_partitioner());
+}
+
+} // namespace
+
 void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads threads) {
     const BlendColumns columns = scratch.Fill(swimmers);
     const std::size_t n = swimmers.size();
@@ -135,17 +183,11 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
     if (threads == BlendThreads::kOne || n < kThreadedBlendFrom) {
         HWY_DYNAMIC_DISPATCH(BlendAll)(columns, swimmers.data());
         RedoOverflowed(swimmers, columns, 0, n);
-        return;
+    } else if (n >= kTiledBlendFrom && HWY_DYNAMIC_DISPATCH(BlendPairsOnce)()) {
+        BlendTilesOverThreads(swimmers, columns);
+    } else {
+        BlendRowsOverThreads(swimmers, columns);
     }
-    // Each row reads only the copies in `columns` and the fields the pass
-    // never writes, and writes only its own swimmer's sums, so the rows can be
-    // done in any order on any thread.
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
-                      [&](const tbb::blocked_range<std::size_t>& rows) {
-                          HWY_DYNAMIC_DISPATCH(BlendRows)(columns, rows.begin(), rows.end(), swimmers.data());
-                          RedoOverflowed(swimmers, columns, rows.begin(), rows.end());
-                      },
-                      tbb::simple_partitioner());
 }
 
 std::int64_t BlendTarget() { return HWY_DYNAMIC_DISPATCH(BlendTarget)(); }

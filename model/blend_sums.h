@@ -34,7 +34,12 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
 // The instruction set the fast pass runs on now (a Highway target bit).
 std::int64_t BlendTarget();
 
-// From this many swimmers on, kAll shares the pass out over the cores.
+// From this many swimmers on, kAll shares the pass out over the cores: row by
+// row up to kTiledBlendFrom, tile by tile from there on. On one thread, and
+// tile by tile, each pair's weight is computed once for both swimmers; row by
+// row it is computed twice but the threads never wait for each other. All
+// give the same bits.
 inline constexpr std::size_t kThreadedBlendFrom = 256;
+inline constexpr std::size_t kTiledBlendFrom = 8192;
 
 } // namespace rivuly

@@ -70,8 +70,9 @@ TEST(TickAllocation, TheCounterSeesAnAllocation) {
     EXPECT_GE(allocations.load(), 1);
 }
 
-// Below and above the count from which the pass is shared out over threads.
+// On one thread, row by row over threads and tile by tile over threads.
 INSTANTIATE_TEST_SUITE_P(Counts, TickAllocation,
-                         testing::Values(2, 100, static_cast<int>(rivuly::kThreadedBlendFrom), 3000));
+                         testing::Values(2, 100, static_cast<int>(rivuly::kThreadedBlendFrom), 3000,
+                                         static_cast<int>(rivuly::kTiledBlendFrom)));
 
 } // namespace
