@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -39,9 +40,12 @@ public:
     void Reserve(std::size_t count);
     // Copies the fields the pass reads.
     BlendColumns Fill(std::span<const Swimmer> swimmers);
+    // Room for one counter per tile of the pass over threads.
+    std::span<std::uint8_t> Waiting(std::size_t tiles);
 
 private:
     std::vector<double> values_;
+    std::vector<std::uint8_t> waiting_;
 };
 
 } // namespace rivuly

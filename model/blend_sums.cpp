@@ -13,11 +13,14 @@
 #if HWY_ONCE
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cfloat>
 #include <cmath>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "model/blend_sums.h"
 #include "model/numbers.h"
@@ -88,9 +91,16 @@ void BlendSumsLiteral(std::span<Swimmer> swimmers) {
     for (std::size_t i = 0; i < swimmers.size(); ++i) BlendRowLiteral(swimmers, i);
 }
 
+std::span<std::uint8_t> BlendScratch::Waiting(std::size_t tiles) {
+    if (waiting_.size() < tiles) waiting_.resize(tiles);
+    return {waiting_.data(), tiles};
+}
+
 void BlendScratch::Reserve(std::size_t count) {
     const std::size_t size = kArrays * (count + kPadding) + kTile;
     if (values_.size() < size) values_.resize(size);
+    const std::size_t blocks = (count + kBlendBlock - 1) / kBlendBlock;
+    if (waiting_.size() < blocks * (blocks + 1) / 2) waiting_.resize(blocks * (blocks + 1) / 2);
 }
 
 BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
@@ -133,21 +143,75 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
 namespace {
 
 // The pass over threads, each pair's weight computed once. Row block R takes
-// in column block K at step R + K: the tile between blocks T and J (J <= T)
-// serves both at step T + J, and every block is in exactly one tile of a
-// step, so a step's tiles can go to different threads while every swimmer
-// still takes its column blocks in ascending order.
-void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns) {
-    const std::size_t n = swimmers.size();
-    const std::size_t blocks = (n + kBlendBlock - 1) / kBlendBlock;
-    for (std::size_t step = 0; step + 1 < 2 * blocks; ++step) {
-        const std::size_t first = (step + 1) / 2;
-        const std::size_t last = std::min(step, blocks - 1);
-        tbb::parallel_for(std::size_t{first}, last + 1, [&columns, step](std::size_t t) {
-            alignas(64) double tile[kTile];
-            HWY_DYNAMIC_DISPATCH(BlendTile)(columns, t * kBlendBlock, (step - t) * kBlendBlock, tile);
-        });
+// in column block K at step R + K, so the tile between blocks T and J
+// (J <= T) serves both at the same step T + J. A tile can run once both of
+// its blocks have finished their previous step; it then hands each block on
+// to its next tile. Tiles of different blocks run side by side, and every
+// swimmer still takes its column blocks in ascending order.
+class TileSchedule {
+public:
+    TileSchedule(std::span<Swimmer> swimmers, const BlendColumns& columns, std::span<std::uint8_t> waiting)
+        : columns_(columns), blocks_(BlockCount(swimmers.size())), waiting_(waiting) {
+        for (std::size_t t = 0; t < blocks_; ++t) {
+            waiting_[Index(t, t)] = t >= 1 ? 1 : 0;
+            for (std::size_t j = 0; j < t; ++j) waiting_[Index(t, j)] = static_cast<std::uint8_t>(1 + (j >= 1 ? 1 : 0));
+        }
     }
+
+    static std::size_t BlockCount(std::size_t n) { return (n + kBlendBlock - 1) / kBlendBlock; }
+    static std::size_t TileCount(std::size_t n) { return BlockCount(n) * (BlockCount(n) + 1) / 2; }
+
+    void Run() {
+        tasks_.run([this] { RunFrom(0, 0); });
+        tasks_.wait();
+    }
+
+private:
+    static std::size_t Index(std::size_t t, std::size_t j) { return t * (t + 1) / 2 + j; }
+
+    // True once the last of the tile's earlier steps has told it.
+    bool Ready(std::size_t t, std::size_t j) {
+        return std::atomic_ref<std::uint8_t>(waiting_[Index(t, j)]).fetch_sub(1, std::memory_order_acq_rel) == 1;
+    }
+
+    // Runs tile (t, j), then whichever of the tiles it hands on to are ready:
+    // one here, the other as a task of its own.
+    void RunFrom(std::size_t t, std::size_t j) {
+        for (;;) {
+            alignas(64) double tile[kTile];
+            HWY_DYNAMIC_DISPATCH(BlendTile)(columns_, t * kBlendBlock, j * kBlendBlock, tile);
+            // Block t meets block j + 1 next, block j meets block t + 1.
+            bool nextOfT = false, nextOfJ = false;
+            std::size_t tt = 0, tj = 0;
+            if (j + 1 < blocks_) {
+                tt = std::max(t, j + 1);
+                tj = std::min(t, j + 1);
+                nextOfT = Ready(tt, tj);
+            }
+            if (j != t && t + 1 < blocks_) nextOfJ = Ready(t + 1, j);
+            if (nextOfT && nextOfJ) {
+                const std::size_t ot = t + 1, oj = j;
+                tasks_.run([this, ot, oj] { RunFrom(ot, oj); });
+            } else if (nextOfJ) {
+                tt = t + 1;
+                tj = j;
+            } else if (!nextOfT) {
+                return;
+            }
+            t = tt;
+            j = tj;
+        }
+    }
+
+    const BlendColumns& columns_;
+    std::size_t blocks_;
+    std::span<std::uint8_t> waiting_;
+    tbb::task_group tasks_;
+};
+
+void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns, std::span<std::uint8_t> waiting) {
+    const std::size_t n = swimmers.size();
+    TileSchedule(swimmers, columns, waiting).Run();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
                           for (std::size_t i = rows.begin(); i < rows.end(); ++i) {
@@ -184,7 +248,7 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
         HWY_DYNAMIC_DISPATCH(BlendAll)(columns, swimmers.data());
         RedoOverflowed(swimmers, columns, 0, n);
     } else if (n >= kTiledBlendFrom && HWY_DYNAMIC_DISPATCH(BlendPairsOnce)()) {
-        BlendTilesOverThreads(swimmers, columns);
+        BlendTilesOverThreads(swimmers, columns, scratch.Waiting(TileSchedule::TileCount(n)));
     } else {
         BlendRowsOverThreads(swimmers, columns);
     }

@@ -40,6 +40,6 @@ std::int64_t BlendTarget();
 // row it is computed twice but the threads never wait for each other. All
 // give the same bits.
 inline constexpr std::size_t kThreadedBlendFrom = 256;
-inline constexpr std::size_t kTiledBlendFrom = 8192;
+inline constexpr std::size_t kTiledBlendFrom = 2048;
 
 } // namespace rivuly

@@ -132,7 +132,7 @@ TEST_P(BlendOnEveryTarget, SmallCountsGiveTheLiteralBits) {
 
 TEST_P(BlendOnEveryTarget, LargeCountsGiveTheLiteralBitsOnOneThreadAndOnMany) {
     // Below and above the counts where the pass changes its split.
-    for (const int count : {100, 255, 256, 1000, 2049, 4099, 8191, 8200}) {
+    for (const int count : {100, 255, 256, 1000, 2047, 2048, 4099, 8200}) {
         const std::vector<Swimmer> state = NastyState(count, static_cast<std::uint32_t>(count));
         const std::vector<Swimmer> want = Literal(state);
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
