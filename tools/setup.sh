@@ -11,9 +11,10 @@
 set -eu
 
 # Building and running: compiler, CMake, Qt Widgets with its X11 plugin and
-# translation tools, and a sans-serif face with Cyrillic letters.
+# translation tools, Highway and oneTBB for the tick's pairwise pass, and a
+# sans-serif face with Cyrillic letters.
 run_packages="build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-l10n-tools
-  fonts-dejavu-core"
+  libhwy-dev libtbb-dev fonts-dejavu-core"
 
 # The tests and benchmarks, on top of those: GoogleTest, Google Benchmark,
 # the ru_RU locale sources, the real-window test's X server and tools, and
