@@ -1,8 +1,10 @@
 // The pairwise pass of a tick, vectorised across swimmers: every lane holds one
-// swimmer i, and the loop over the other swimmers j runs in ascending order with
-// j's values broadcast to every lane. Each lane thus gathers exactly the terms
-// of the plain loop in BlendSumsLiteral, in the same order, with the same
-// operations and one rounding per term, and ends with the same bits.
+// swimmer i, and the other swimmers j come in ascending order with j's values
+// broadcast to every lane. Each lane thus gathers exactly the terms of the
+// plain loop in BlendSumsLiteral, in the same order, with the same operations
+// and one rounding per term, and ends with the same bits. Two ways through
+// the pairs: row by row (BlendRows), each weight computed for one swimmer;
+// and tile by tile (BlendAll, BlendTile), each weight computed once for both.
 //
 // Compiled once for every instruction set the program dispatches to; see
 // blend_sums.cpp.
@@ -32,8 +34,9 @@ using D = hn::ScalableTag<double>;
 using DF = hn::Rebind<float, D>;
 using V = hn::Vec<D>;
 
-// The double nearest to the single that a double rounds to. Beyond the single
-// range this gives an infinity where Store saturates; the caller deals with it.
+// The single that a double rounds to, as a double. Beyond the single range the
+// x86 vector conversions give an infinity where Store saturates (the scalar
+// one saturates too); the caller deals with it.
 HWY_INLINE V RoundToSingle(V v) { return hn::PromoteTo(D(), hn::DemoteTo(DF(), v)); }
 
 // The weight 1 / max(r, 1)^3 of the distance between the own-move positions,
