@@ -267,15 +267,64 @@ HWY_INLINE void TileOwn(const BlendColumns& c, std::size_t t0) {
     }
 }
 
+// TileRows of the tile from (t0, j0) into `tile`, and at the same time
+// TileColumns of the tile before it, from (t0, before) in `done`: the two
+// touch different rows, and interleaved they keep both the divider and the
+// adders busy.
+template <bool kFar>
+HWY_INLINE void TileRowsAndColumns(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile,
+                                   std::size_t before, const double* done, std::size_t columns) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    for (std::size_t v = 0; v < kBlock; v += 2 * lanes) {
+        Rows a = LoadSums(c, t0 + v);
+        Rows b = LoadSums(c, t0 + v + lanes);
+        Rows e = LoadSums(c, before + v);
+        Rows f = LoadSums(c, before + v + lanes);
+        for (std::size_t g = 0; g < kBlock; g += 4) {
+            V wa[4], wb[4];
+            for (std::size_t q = 0; q < 4; ++q) {
+                const std::size_t k = g + q;
+                const std::size_t j = j0 + k;
+                const V oxj = hn::Set(d, c.ox[j]), oyj = hn::Set(d, c.oy[j]);
+                const V vxj = hn::Set(d, c.vx[j]), vyj = hn::Set(d, c.vy[j]);
+                wa[q] = Weight<kFar>(hn::Sub(a.ox, oxj), hn::Sub(a.oy, oyj));
+                wb[q] = Weight<kFar>(hn::Sub(b.ox, oxj), hn::Sub(b.oy, oyj));
+                Accumulate(a, wa[q], vxj, vyj);
+                Accumulate(b, wb[q], vxj, vyj);
+                if (k < columns) {
+                    const V vxi = hn::Set(d, c.vx[t0 + k]), vyi = hn::Set(d, c.vy[t0 + k]);
+                    Accumulate(e, hn::LoadU(d, done + Transposed(k, v)), vxi, vyi);
+                    Accumulate(f, hn::LoadU(d, done + Transposed(k, v + lanes)), vxi, vyi);
+                }
+            }
+            hn::StoreInterleaved4(wa[0], wa[1], wa[2], wa[3], d, tile + Transposed(v, g));
+            hn::StoreInterleaved4(wb[0], wb[1], wb[2], wb[3], d, tile + Transposed(v + lanes, g));
+        }
+        SaveSums(c, a, t0 + v);
+        SaveSums(c, b, t0 + v + lanes);
+        SaveSums(c, e, before + v);
+        SaveSums(c, f, before + v + lanes);
+    }
+}
+
 template <bool kFar>
 HWY_INLINE void BlendAllPairsOnce(const BlendColumns& c, Swimmer* out) {
     const std::size_t n = c.count;
     for (std::size_t t0 = 0; t0 < n; t0 += kBlock) {
         const std::size_t columns = t0 + kBlock < n ? kBlock : n - t0;
+        // Two tiles in turn: the rows of block T take one in while the rows
+        // of the block before take the other in.
+        double* tiles[2] = {c.tile, c.tile + kBlock * kBlock};
         for (std::size_t j0 = 0; j0 < t0; j0 += kBlock) {
-            TileRows<kFar>(c, t0, j0, c.tile);
-            TileColumns(c, j0, t0, columns, c.tile);
+            double* tile = tiles[(j0 / kBlock) % 2];
+            if (j0 == 0) {
+                TileRows<kFar>(c, t0, j0, tile);
+            } else {
+                TileRowsAndColumns<kFar>(c, t0, j0, tile, j0 - kBlock, tiles[(j0 / kBlock + 1) % 2], columns);
+            }
         }
+        if (t0 > 0) TileColumns(c, t0 - kBlock, t0, columns, tiles[(t0 / kBlock + 1) % 2]);
         TileOwn<kFar>(c, t0);
     }
     for (std::size_t i = 0; i < n; ++i) {

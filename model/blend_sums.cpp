@@ -97,7 +97,7 @@ std::span<std::uint8_t> BlendScratch::Waiting(std::size_t tiles) {
 }
 
 void BlendScratch::Reserve(std::size_t count) {
-    const std::size_t size = kArrays * (count + kPadding) + kTile;
+    const std::size_t size = kArrays * (count + kPadding) + 2 * kTile;
     if (values_.size() < size) values_.resize(size);
     const std::size_t blocks = (count + kBlendBlock - 1) / kBlendBlock;
     if (waiting_.size() < blocks * (blocks + 1) / 2) waiting_.resize(blocks * (blocks + 1) / 2);
