@@ -1,30 +1,22 @@
+// oneTBB before Qt: Qt defines `emit` as a macro, and oneTBB uses the word.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+
 #include "render/raster_surface.h"
 
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace rivuly {
-namespace {
-
-constexpr int kLast = RasterSurface::kSize - 1;
-
-// The pixel range [from, to] of one axis cut to the image; empty if from > to.
-struct Span {
-    int from;
-    int to;
-};
-
-Span ClipToImage(double from, double to) {
-    return {static_cast<int>(std::clamp(std::ceil(from), 0.0, kLast + 1.0)),
-            static_cast<int>(std::clamp(std::floor(to), -1.0, static_cast<double>(kLast)))};
-}
-
-} // namespace
 
 RasterSurface::RasterSurface(const QImage& background)
-    : background_(kSize, kSize, QImage::Format_RGB32) {
+    : background_(kSize, kSize, QImage::Format_RGB32),
+      rowLoad_(kSize + 1),
+      bandOfRow_(kSize),
+      bandTop_{0, kSize},
+      bands_(1) {
     background_.fill(kBackgroundColor);
     if (!background.isNull()) {
         QPainter painter(&background_);
@@ -34,8 +26,38 @@ RasterSurface::RasterSurface(const QImage& background)
 }
 
 void RasterSurface::Clear() {
-    // Copied into the image's own pixels, so a frame costs no allocation.
-    std::memcpy(image_.bits(), background_.constBits(), static_cast<std::size_t>(image_.sizeInBytes()));
+    // The lines before are dropped undrawn; the copy of the background waits
+    // for Finish, which makes it band by band.
+    DropLines();
+    cleared_ = true;
+    CutIntoBands();
+}
+
+void RasterSurface::CutIntoBands() {
+    const std::size_t most = linesBefore_ >= banding_.threadsFrom
+                                 ? static_cast<std::size_t>(std::clamp(banding_.bands, 1, kSize))
+                                 : 1;
+    // Lines per row in the frame before, and in all its rows.
+    std::int64_t total = 0;
+    for (int row = 0; row < kSize; ++row) {
+        if (row > 0) rowLoad_[row] += rowLoad_[row - 1];
+        total += rowLoad_[row];
+    }
+    // A band ends where the rows so far reach its share of the total; a
+    // frame with nothing in it is cut by rows alone.
+    bandTop_.assign(1, 0);
+    std::int64_t sum = 0;
+    for (int row = 0; row < kSize; ++row) {
+        bandOfRow_[row] = static_cast<std::uint16_t>(bandTop_.size() - 1);
+        sum += total > 0 ? rowLoad_[row] : 1;
+        const std::size_t band = bandTop_.size();
+        const std::int64_t share = (total > 0 ? total : kSize) * static_cast<std::int64_t>(band) /
+                                   static_cast<std::int64_t>(most);
+        if (band < most && sum >= share && row + 1 < kSize) bandTop_.push_back(row + 1);
+    }
+    bandTop_.push_back(kSize);
+    if (bands_.size() < bandTop_.size() - 1) bands_.resize(bandTop_.size() - 1);
+    std::fill(rowLoad_.begin(), rowLoad_.end(), 0);
 }
 
 void RasterSurface::SetPenColor(std::uint32_t color) {
@@ -49,62 +71,58 @@ void RasterSurface::MoveTo(DeviceContext, std::int32_t x, std::int32_t y) {
 }
 
 void RasterSurface::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
-    if (width_ <= 1)
-        DrawThinLine(x, y);
-    else
-        DrawWideLine(x, y);
+    // Kept in the band of every row the pen can reach.
+    const std::int64_t reach = width_ <= 1 ? 0 : width_;
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t{std::min(y_, y)} - reach, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{std::max(y_, y)} + reach, kSize - 1);
+    if (top <= bottom) {
+        const Line line{{x_, y_, x, y, width_}, color_};
+        const std::size_t last = bandOfRow_[static_cast<std::size_t>(bottom)];
+        for (std::size_t band = bandOfRow_[static_cast<std::size_t>(top)]; band <= last; ++band)
+            bands_[band].push_back(line);
+        ++rowLoad_[static_cast<std::size_t>(top)];
+        --rowLoad_[static_cast<std::size_t>(bottom + 1)];
+        ++lines_;
+    }
     x_ = x;
     y_ = y;
 }
 
-// One pixel for every column the line crosses (every row, if it is steeper
-// than 45 degrees): the pixel nearest to the line there, a tie going down or
-// right. Both ends are set, so a line of zero length sets one pixel.
-void RasterSurface::DrawThinLine(std::int32_t x1, std::int32_t y1) {
-    const double dx = static_cast<double>(x1) - x_;
-    const double dy = static_cast<double>(y1) - y_;
-    const bool acrossMajor = std::fabs(dx) >= std::fabs(dy);
-    // Walk along the major axis a; b is the minor one.
-    const double a0 = acrossMajor ? x_ : y_;
-    const double b0 = acrossMajor ? y_ : x_;
-    const double da = acrossMajor ? dx : dy;
-    const double db = acrossMajor ? dy : dx;
-    const double slope = da == 0 ? 0 : db / da;
-    const Span span = ClipToImage(std::min(a0, a0 + da), std::max(a0, a0 + da));
-    for (int a = span.from; a <= span.to; ++a) {
-        const double b = std::floor(b0 + (a - a0) * slope + 0.5);
-        if (b < 0 || b > kLast) continue;
-        const int px = acrossMajor ? a : static_cast<int>(b);
-        const int py = acrossMajor ? static_cast<int>(b) : a;
-        reinterpret_cast<QRgb*>(image_.scanLine(py))[px] = color_;
+void RasterSurface::DrawBand(std::size_t band, std::uint32_t* pixels) {
+    const int top = bandTop_[band];
+    const int bottom = bandTop_[band + 1] - 1;
+    if (cleared_) {
+        std::memcpy(pixels + top * kSize, background_.constScanLine(top),
+                    sizeof(QRgb) * kSize * static_cast<std::size_t>(bottom - top + 1));
     }
+    const RowBand rows{pixels, kSize, kSize, top, bottom};
+    for (const Line& line : bands_[band]) FillSegment(line.segment, line.color, rows);
 }
 
-// Every pixel whose centre lies within half the width of the segment: a band
-// with a half disc at each end. An odd width is centred on the pixels of the
-// ends, an even one on their top-left corners, so that a width of w covers w
-// rows of a level line and w columns of an upright one.
-void RasterSurface::DrawWideLine(std::int32_t x1, std::int32_t y1) {
-    const double radius = width_ / 2.0;
-    const double centre = width_ % 2 == 0 ? -0.5 : 0.0;
-    const double ax = x_ + centre;
-    const double ay = y_ + centre;
-    const double ex = static_cast<double>(x1) - x_;
-    const double ey = static_cast<double>(y1) - y_;
-    const double length2 = ex * ex + ey * ey;
-    const Span columns = ClipToImage(std::min(ax, ax + ex) - radius, std::max(ax, ax + ex) + radius);
-    const Span rows = ClipToImage(std::min(ay, ay + ey) - radius, std::max(ay, ay + ey) + radius);
-    for (int py = rows.from; py <= rows.to; ++py) {
-        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(py));
-        for (int px = columns.from; px <= columns.to; ++px) {
-            const double fx = px - ax;
-            const double fy = py - ay;
-            const double t = length2 == 0 ? 0 : std::clamp((fx * ex + fy * ey) / length2, 0.0, 1.0);
-            const double nx = fx - t * ex;
-            const double ny = fy - t * ey;
-            if (nx * nx + ny * ny <= radius * radius) line[px] = color_;
-        }
+void RasterSurface::Finish() {
+    if (!cleared_ && lines_ == 0) return;
+    // Fetched here, on this thread, so that the image is detached before the
+    // bands share its pixels. Its rows follow each other with no gap.
+    auto* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
+    const std::size_t bands = bandTop_.size() - 1;
+    if (bands > 1) {
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, bands, 1),
+            [this, pixels](const tbb::blocked_range<std::size_t>& range) {
+                for (std::size_t band = range.begin(); band != range.end(); ++band) DrawBand(band, pixels);
+            },
+            tbb::simple_partitioner());
+    } else {
+        DrawBand(0, pixels);
     }
+    cleared_ = false;
+    linesBefore_ = lines_;
+    DropLines();
+}
+
+void RasterSurface::DropLines() {
+    for (auto& band : bands_) band.clear();
+    lines_ = 0;
 }
 
 } // namespace rivuly

@@ -1,20 +1,41 @@
 #pragma once
 
 #include <QImage>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "render/line_raster.h"
 #include "render/surface.h"
 
 namespace rivuly {
 
 // The picture surface the window shows: a persistent image of its client
 // area. Lines are solid and not antialiased, with round ends and round joins;
-// a line of zero length leaves a round dot of the pen's width. Pixel (x, y) is
-// column x, row y of the image; what lies outside it is clipped.
+// a line of zero length leaves a round dot of the pen's width (the rule is
+// Covers, in line_raster.h). Pixel (x, y) is column x, row y of the image;
+// what lies outside it is clipped.
+//
+// The surface keeps the lines of a frame as they come and draws them all when
+// the frame is finished: Finish, or reading the image, which finishes first.
+// A large frame is drawn in bands of rows on several cores at once. Each band
+// draws every line that reaches it, in the order the lines came, so a later
+// line still covers an earlier one and the bands meet seamlessly.
 class RasterSurface : public Surface {
 public:
     static constexpr int kSize = 621; // client area, pixels on each side
     static constexpr QRgb kBackgroundColor = 0xffc0ffc0; // pale green, where no picture covers
+
+    // How a frame is shared out. Once the frame before had at least
+    // `threadsFrom` lines, the rows are cut into up to `bands` bands that
+    // carried about the same number of lines in the frame before (a swarm
+    // may crowd a few rows), drawn on the worker threads; else the frame is
+    // one band of the whole image, drawn on the calling thread.
+    struct Banding {
+        int bands = 32;
+        std::size_t threadsFrom = 20000;
+    };
+    static constexpr Banding kOneThread{1, SIZE_MAX};
 
     // The background picture's top-left kSize x kSize pixels are used; a
     // null or smaller picture leaves the background colour showing.
@@ -27,12 +48,28 @@ public:
     void MoveTo(DeviceContext dc, std::int32_t x, std::int32_t y) override;
     void LineTo(DeviceContext dc, std::int32_t x, std::int32_t y) override;
 
-    /// What the surface shows: kSize x kSize pixels, format RGB32.
-    const QImage& Image() const { return image_; }
+    /// Draws what was cleared and drawn since the last Finish into the image.
+    void Finish();
+    /// What the surface shows, everything drawn so far included: kSize x
+    /// kSize pixels, format RGB32.
+    const QImage& Image() {
+        Finish();
+        return image_;
+    }
+
+    void SetBanding(Banding banding) { banding_ = banding; }
+    Banding GetBanding() const { return banding_; }
 
 private:
-    void DrawThinLine(std::int32_t x1, std::int32_t y1);
-    void DrawWideLine(std::int32_t x1, std::int32_t y1);
+    // A line as it came, with the pen's colour.
+    struct Line {
+        Segment segment;
+        QRgb color;
+    };
+
+    void CutIntoBands();
+    void DrawBand(std::size_t band, std::uint32_t* pixels);
+    void DropLines();
 
     QImage background_;
     QImage image_;
@@ -40,6 +77,20 @@ private:
     int width_ = kInitialPenWidth;
     std::int32_t x_ = 0; // current position
     std::int32_t y_ = 0;
+
+    Banding banding_;
+    bool cleared_ = false;  // the image goes back to the background before the lines
+    std::size_t lines_ = 0; // since the last Finish
+    std::size_t linesBefore_ = 0; // in the frame before
+    // Lines reaching each row, as differences from the row above, counted
+    // while a frame comes in: rowLoad_[r] - rowLoad_[r - 1] of the rows'
+    // counts. They set the next frame's bands.
+    std::vector<std::int64_t> rowLoad_;
+    std::vector<std::uint16_t> bandOfRow_; // of the frame being drawn
+    std::vector<int> bandTop_;             // first row of each band, and kSize after the last
+    // The lines that reach each band's rows, in the order they came. Kept
+    // from frame to frame, so that their room is reused.
+    std::vector<std::vector<Line>> bands_;
 };
 
 } // namespace rivuly

@@ -11,8 +11,8 @@
 set -eu
 
 # Building and running: compiler, CMake, Qt Widgets with its X11 plugin and
-# translation tools, Highway and oneTBB for the tick's pairwise pass, and a
-# sans-serif face with Cyrillic letters.
+# translation tools, Highway and oneTBB for the tick's pairwise pass and
+# the frame, and a sans-serif face with Cyrillic letters.
 run_packages="build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-l10n-tools
   libhwy-dev libtbb-dev fonts-dejavu-core"
 

@@ -229,6 +229,7 @@ void Form1::PicMouseUp() { swarm_.Pressed = false; }
 void Form1::Timer1Timer() {
     swarm_.Tick(B1->isChecked());
     Draw(swarm_, B2->isChecked(), PIC->Surface());
+    PIC->Surface().Finish(); // the frame's pixels, on the worker threads, before the event ends
     PIC->update(PIC->contentsRect());
 }
 

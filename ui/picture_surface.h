@@ -28,7 +28,7 @@ public:
     explicit PictureSurface(const QImage& picture, QWidget* parent = nullptr);
 
     RasterSurface& Surface() { return surface_; }
-    const QImage& Image() const { return surface_.Image(); }
+    const QImage& Image() { return surface_.Image(); }
 
     // The surface units of the pixel under a point given in this widget's
     // coordinates; points outside the client area lie below 0 or beyond the

@@ -5,10 +5,12 @@
 #include <climits>
 #include <cmath>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "model/swarm.h"
 #include "render/draw.h"
+#include "render/painter_surface.h"
 #include "render/raster_surface.h"
 
 using rivuly::RasterSurface;
@@ -65,6 +67,14 @@ rivuly::Swarm TwoTails(float y1, float y2) {
     return swarm;
 }
 
+// A swarm as the window runs it: loaded with the default jitter, then stepped.
+rivuly::Swarm RealSwarm(int count, int ticks) {
+    rivuly::Swarm swarm;
+    swarm.Load(std::to_string(count));
+    for (int n = 0; n < ticks; ++n) swarm.Tick(false);
+    return swarm;
+}
+
 } // namespace
 
 class RasterSurfaceTest : public QObject {
@@ -87,6 +97,10 @@ private slots:
     void laterSwimmerCoversEarlier();
     void threeDLook();
     void aWrapLeavesAGap();
+    void bandsDrawWhatOneThreadDraws_data();
+    void bandsDrawWhatOneThreadDraws();
+    void aFrameIsDrawnWhenItIsRead();
+    void agreesWithQPainter();
 };
 
 void RasterSurfaceTest::withoutAPictureShowsThePaleGreen() {
@@ -314,6 +328,83 @@ void RasterSurfaceTest::aWrapLeavesAGap() {
     QCOMPARE(painted, 0);
     QVERIFY(image.pixel(12, 308) != RasterSurface::kBackgroundColor);
     QVERIFY(image.pixel(610, 308) != RasterSurface::kBackgroundColor);
+}
+
+void RasterSurfaceTest::bandsDrawWhatOneThreadDraws_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("bands");
+    QTest::newRow("100 swimmers at start-up, 7 bands") << 100 << 12 << 7;
+    QTest::newRow("1000 swimmers, 32 bands") << 1000 << 40 << 32;
+    QTest::newRow("2000 swimmers, a band a row") << 2000 << 24 << RasterSurface::kSize;
+}
+
+// The bands of a frame are cut from the frame before, so each surface draws
+// a few frames of a running swarm; the images agree at every frame.
+void RasterSurfaceTest::bandsDrawWhatOneThreadDraws() {
+    QFETCH(int, count);
+    QFETCH(int, ticks);
+    QFETCH(int, bands);
+    rivuly::Swarm swarm = RealSwarm(count, ticks);
+    RasterSurface one(Pattern(804, 804));
+    one.SetBanding(RasterSurface::kOneThread);
+    RasterSurface banded(Pattern(804, 804));
+    banded.SetBanding({bands, 0});
+    for (int frame = 0; frame < 3; ++frame) {
+        for (const bool threeD : {true, false}) {
+            rivuly::Draw(swarm, threeD, one);
+            rivuly::Draw(swarm, threeD, banded);
+            QCOMPARE(banded.Image(), one.Image());
+        }
+        swarm.Tick(false);
+    }
+    QVERIFY(Painted(one.Image(), kBlack).size() < Painted(one.Image()).size()); // black lines drawn
+}
+
+// Lines wait for the end of the frame; reading the image draws them, and a
+// clear drops those not yet drawn.
+void RasterSurfaceTest::aFrameIsDrawnWhenItIsRead() {
+    RasterSurface surface;
+    surface.SetPenColor(0);
+    Line(surface, 3, {10, 10}, {20, 10});
+    surface.Clear();
+    Line(surface, 1, {30, 30}, {32, 30});
+    QCOMPARE(Painted(surface.Image()), (Pixels{{30, 30}, {31, 30}, {32, 30}}));
+    // Lines after a finished frame go over it.
+    Line(surface, 1, {30, 31}, {30, 31});
+    surface.Finish();
+    QCOMPARE(Painted(surface.Image()).size(), std::size_t{4});
+}
+
+// The same 100-swimmer frame, 3D look, drawn by QPainter with aliased round
+// caps: the two differ only in a few pixels along the lines' edges.
+void RasterSurfaceTest::agreesWithQPainter() {
+    const rivuly::Swarm swarm = RealSwarm(100, 200);
+    const QImage water = Pattern(804, 804);
+    RasterSurface raster(water);
+    rivuly::PainterSurface painter(water);
+    rivuly::Draw(swarm, true, raster);
+    rivuly::Draw(swarm, true, painter);
+    const QImage& ours = raster.Image();
+    const QImage& theirs = painter.Image();
+    const QImage bare = water.copy(0, 0, RasterSurface::kSize, RasterSurface::kSize);
+    long same = 0, drawn = 0, sameDrawn = 0;
+    for (int y = 0; y < RasterSurface::kSize; ++y) {
+        for (int x = 0; x < RasterSurface::kSize; ++x) {
+            const bool agree = ours.pixel(x, y) == theirs.pixel(x, y);
+            same += agree;
+            if (ours.pixel(x, y) != bare.pixel(x, y) || theirs.pixel(x, y) != bare.pixel(x, y)) {
+                ++drawn;
+                sameDrawn += agree;
+            }
+        }
+    }
+    const double all = double(RasterSurface::kSize) * RasterSurface::kSize;
+    qInfo("agree on %.2f%% of all pixels, %.2f%% of the %ld drawn by either", 100 * same / all,
+          100.0 * sameDrawn / drawn, drawn);
+    QVERIFY(drawn > 10000); // the swarm has spread: a frame worth comparing
+    QVERIFY(same >= 0.97 * all);
+    QVERIFY(sameDrawn >= 0.95 * drawn);
 }
 
 QTEST_MAIN(RasterSurfaceTest)

@@ -1,0 +1,97 @@
+// One frame of every tail with the 3D look, as the window draws it: on the
+// raster surface over the photograph, on many cores and on one, the same
+// frame drawn with QPainter for scale, and one tick followed by its frame.
+#include <map>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "model/swarm.h"
+#include "render/draw.h"
+#include "render/painter_surface.h"
+#include "render/raster_surface.h"
+#include "render/recording_surface.h"
+
+namespace {
+
+constexpr int kTicks = 36; // from Start: tails filled, swimmers spread as in a real run
+
+// A swarm as the window runs it: loaded (noise 0.4) and stepped kTicks times.
+// Made once per count, since a tick of a large swarm is slow.
+const rivuly::Swarm& RealSwarm(long count) {
+    static std::map<long, rivuly::Swarm> swarms;
+    auto [place, fresh] = swarms.try_emplace(count);
+    if (fresh) {
+        place->second.Load(std::to_string(count));
+        for (int n = 0; n < kTicks; ++n) place->second.Tick(false);
+    }
+    return place->second;
+}
+
+const QImage& Water() {
+    static const QImage water(QStringLiteral(RIVULY_WATER));
+    return water;
+}
+
+// How many lines a 3D frame of the swarm draws.
+long Segments(const rivuly::Swarm& swarm) {
+    rivuly::RecordingSurface recording;
+    rivuly::Draw(swarm, true, recording);
+    return static_cast<long>(recording.Lines().size());
+}
+
+void CountSegments(benchmark::State& state, long segments) {
+    state.counters["segments_per_second"] =
+        benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+template <typename SurfaceType>
+void DrawFrames(benchmark::State& state, SurfaceType& surface) {
+    const rivuly::Swarm& swarm = RealSwarm(state.range(0));
+    for (auto _ : state) {
+        rivuly::Draw(swarm, true, surface);
+        benchmark::DoNotOptimize(surface.Image().constBits());
+    }
+    CountSegments(state, Segments(swarm));
+}
+
+void BM_Frame(benchmark::State& state) {
+    rivuly::RasterSurface surface(Water());
+    DrawFrames(state, surface);
+}
+
+void BM_FrameOneThread(benchmark::State& state) {
+    rivuly::RasterSurface surface(Water());
+    surface.SetBanding(rivuly::RasterSurface::kOneThread);
+    DrawFrames(state, surface);
+}
+
+void BM_FrameQPainter(benchmark::State& state) {
+    rivuly::PainterSurface surface(Water());
+    DrawFrames(state, surface);
+}
+
+// The window's Timer1 event: a tick, then its frame.
+void BM_TickAndFrame(benchmark::State& state) {
+    rivuly::Swarm swarm = RealSwarm(state.range(0));
+    rivuly::RasterSurface surface(Water());
+    for (auto _ : state) {
+        swarm.Tick(false);
+        rivuly::Draw(swarm, true, surface);
+        surface.Finish();
+        benchmark::DoNotOptimize(surface.Image().constBits());
+    }
+    CountSegments(state, Segments(swarm));
+}
+
+void Counts(benchmark::internal::Benchmark* b) {
+    for (const long count : {100, 1000, 10000, 32767}) b->Arg(count);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Frame)->Apply(Counts)->UseRealTime();
+BENCHMARK(BM_FrameOneThread)->Apply(Counts);
+BENCHMARK(BM_FrameQPainter)->Apply(Counts);
+BENCHMARK(BM_TickAndFrame)->Apply(Counts)->MeasureProcessCPUTime()->UseRealTime();
+
+} // namespace

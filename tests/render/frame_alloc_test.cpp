@@ -1,0 +1,60 @@
+// Once the first frames have sized the raster surface's records, Draw and
+// the surface allocate nothing: every frame reuses the room of the last.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "model/swarm.h"
+#include "render/draw.h"
+#include "render/raster_surface.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace rivuly {
+namespace {
+
+struct Case {
+    int count;
+    RasterSurface::Banding banding;
+};
+
+class FrameAllocTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FrameAllocTest, DrawAllocatesNothingAfterTheFirstFrames) {
+    Swarm swarm;
+    swarm.Load(std::to_string(GetParam().count));
+    for (int n = 0; n < 12; ++n) swarm.Tick(false);
+    RasterSurface surface;
+    surface.SetBanding(GetParam().banding);
+    // Two frames: the second is the first to be cut into bands.
+    for (int frame = 0; frame < 2; ++frame) {
+        Draw(swarm, true, surface);
+        surface.Finish();
+    }
+    const long before = allocations.load();
+    for (int frame = 0; frame < 4; ++frame) {
+        Draw(swarm, frame % 2 == 0, surface);
+        surface.Finish();
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameAllocTest,
+                         ::testing::Values(Case{100, RasterSurface::kOneThread}, Case{100, {}},
+                                           Case{1000, {32, 0}}));
+
+} // namespace
+} // namespace rivuly
