@@ -227,9 +227,15 @@ void Form1::PicMouseMove(float x, float y) {
 void Form1::PicMouseUp() { swarm_.Pressed = false; }
 
 void Form1::Timer1Timer() {
+    using Clock = std::chrono::steady_clock;
+    const bool timed = static_cast<bool>(tickObserver_);
+    const Clock::time_point started = timed ? Clock::now() : Clock::time_point();
     swarm_.Tick(B1->isChecked());
+    const Clock::time_point ticked = timed ? Clock::now() : Clock::time_point();
     Draw(swarm_, B2->isChecked(), PIC->Surface());
     PIC->Surface().Finish(); // the frame's pixels, on the worker threads, before the event ends
+    if (timed) tickObserver_(ticked - started, Clock::now() - ticked);
+    // Only the picture is repainted, from the surface's image as it stands.
     PIC->update(PIC->contentsRect());
 }
 

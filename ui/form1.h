@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
+#include <functional>
 
 #include "model/swarm.h"
 #include "pace_timer.h"
@@ -34,6 +36,11 @@ public:
 
     const Swarm& State() const { return swarm_; }
 
+    // For tools that measure the running window: told, after each Timer1
+    // event, how long its tick and its frame took. Unset, no clock is read.
+    using TickTimes = std::function<void(std::chrono::nanoseconds tick, std::chrono::nanoseconds frame)>;
+    void SetTickObserver(TickTimes observer) { tickObserver_ = std::move(observer); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -59,6 +66,7 @@ private:
 
     Swarm swarm_;
     QPixmap water_;
+    TickTimes tickObserver_;
 
     PictureSurface* PIC = nullptr;
     QPushButton* Command1 = nullptr; // makes a fresh swarm
