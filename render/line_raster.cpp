@@ -188,12 +188,27 @@ void FillThin(const Segment& s, std::uint32_t color, const RowBand& band) {
     }
 }
 
+// isqrt for the small numbers of the round ends of the usual widths.
+class SmallRoots {
+public:
+    static constexpr i64 kMost = 4096;
+    SmallRoots() {
+        for (i64 n = 0; n <= kMost; ++n) roots_[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(ISqrt(n));
+    }
+    i64 Of(i64 n) const { return n <= kMost ? roots_[static_cast<std::size_t>(n)] : ISqrt(n); }
+
+private:
+    std::uint8_t roots_[kMost + 1];
+};
+
+const SmallRoots kSmallRoots;
+
 // The run of a row that lies within a round end: the pixels px with
 // (2 px + c)^2 <= w^2 - g^2, g the doubled row offset from the end's centre.
 void WidenByEnd(i64 w2, i64 g, i64 c, i64& from, i64& to) {
     const i64 room = w2 - g * g;
     if (room < 0) return;
-    const i64 h = ISqrt(room);
+    const i64 h = kSmallRoots.Of(room);
     from = std::min(from, CeilDiv<i64>(-h - c, 2));
     to = std::max(to, FloorDiv<i64>(h - c, 2));
 }
