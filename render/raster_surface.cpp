@@ -34,15 +34,21 @@ void RasterSurface::Clear() {
 }
 
 void RasterSurface::CutIntoBands() {
-    const std::size_t most = linesBefore_ >= banding_.threadsFrom
-                                 ? static_cast<std::size_t>(std::clamp(banding_.bands, 1, kSize))
-                                 : 1;
     // Lines per row in the frame before, and in all its rows.
     std::int64_t total = 0;
+    std::int64_t crowded = 0; // lines through the most crowded row
     for (int row = 0; row < kSize; ++row) {
         if (row > 0) rowLoad_[row] += rowLoad_[row - 1];
         total += rowLoad_[row];
+        crowded = std::max(crowded, rowLoad_[row]);
     }
+    // Bands pay where the lines spread over many rows. Where most of them
+    // cross the same few rows (a swarm just built, still bunched at its
+    // homes), every band would go through nearly every line: one band does.
+    const bool spread = crowded * banding_.bands <= static_cast<std::int64_t>(linesBefore_) * banding_.crowding;
+    const std::size_t most = linesBefore_ >= banding_.threadsFrom && spread
+                                 ? static_cast<std::size_t>(std::clamp(banding_.bands, 1, kSize))
+                                 : 1;
     // A band ends where the rows so far reach its share of the total; a
     // frame with nothing in it is cut by rows alone.
     bandTop_.assign(1, 0);

@@ -27,15 +27,19 @@ public:
     static constexpr QRgb kBackgroundColor = 0xffc0ffc0; // pale green, where no picture covers
 
     // How a frame is shared out. Once the frame before had at least
-    // `threadsFrom` lines, the rows are cut into up to `bands` bands that
-    // carried about the same number of lines in the frame before (a swarm
-    // may crowd a few rows), drawn on the worker threads; else the frame is
-    // one band of the whole image, drawn on the calling thread.
+    // `threadsFrom` lines, spread so that no row was crossed by more than
+    // `crowding` / `bands` of them, the rows are cut into up to `bands` bands
+    // that carried about the same number of lines in the frame before, drawn
+    // on the worker threads. Otherwise the frame is one band of the whole
+    // image, drawn on the calling thread: where nearly every line crosses the
+    // same rows (a swarm just built, still bunched at its homes), every band
+    // would go through nearly every line.
     struct Banding {
         int bands = 32;
-        std::size_t threadsFrom = 20000;
+        std::size_t threadsFrom = 100000;
+        std::int64_t crowding = 4;
     };
-    static constexpr Banding kOneThread{1, SIZE_MAX};
+    static constexpr Banding kOneThread{1, SIZE_MAX, 0};
 
     // The background picture's top-left kSize x kSize pixels are used; a
     // null or smaller picture leaves the background colour showing.

@@ -54,7 +54,7 @@ TEST_P(FrameAllocTest, DrawAllocatesNothingAfterTheFirstFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameAllocTest,
                          ::testing::Values(Case{100, RasterSurface::kOneThread}, Case{100, {}},
-                                           Case{1000, {32, 0}}));
+                                           Case{1000, {32, 0, RasterSurface::kSize}}));
 
 } // namespace
 } // namespace rivuly

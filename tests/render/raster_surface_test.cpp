@@ -349,7 +349,7 @@ void RasterSurfaceTest::bandsDrawWhatOneThreadDraws() {
     RasterSurface one(Pattern(804, 804));
     one.SetBanding(RasterSurface::kOneThread);
     RasterSurface banded(Pattern(804, 804));
-    banded.SetBanding({bands, 0});
+    banded.SetBanding({bands, 0, RasterSurface::kSize});
     for (int frame = 0; frame < 3; ++frame) {
         for (const bool threeD : {true, false}) {
             rivuly::Draw(swarm, threeD, one);
