@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace rivuly {
@@ -148,8 +149,24 @@ bool Fast(const Segment& s) {
     return s.width <= kFastWidth;
 }
 
+// Sets pixels from to to of a row. The short runs of a frame are written in
+// a fixed few stores that may overlap, rather than pixel by pixel: a loop
+// whose length changes from run to run costs more than the stores.
 void Fill(std::uint32_t* row, i64 from, i64 to, std::uint32_t color) {
-    std::fill(row + from, row + to + 1, color);
+    const i64 length = to - from + 1;
+    if (length <= 3) {
+        row[from] = color;
+        row[(from + to) / 2] = color;
+        row[to] = color;
+    } else if (length <= 16) {
+        const std::uint32_t quad[4] = {color, color, color, color};
+        std::memcpy(row + from, quad, sizeof quad);
+        std::memcpy(row + std::min(from + 4, to - 3), quad, sizeof quad);
+        std::memcpy(row + std::min(from + 8, to - 3), quad, sizeof quad);
+        std::memcpy(row + to - 3, quad, sizeof quad);
+    } else {
+        std::fill(row + from, row + to + 1, color);
+    }
 }
 
 void FillThin(const Segment& s, std::uint32_t color, const RowBand& band) {
