@@ -2,6 +2,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include "render/raster_surface.h"
 
@@ -111,7 +112,9 @@ void RasterSurface::Finish() {
     // bands share its pixels. Its rows follow each other with no gap.
     auto* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
     const std::size_t bands = bandTop_.size() - 1;
-    if (bands > 1) {
+    if (bands == 1 && lines_ >= banding_.threadsFrom) {
+        DrawInLayers(pixels);
+    } else if (bands > 1) {
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(0, bands, 1),
             [this, pixels](const tbb::blocked_range<std::size_t>& range) {
@@ -124,6 +127,59 @@ void RasterSurface::Finish() {
     cleared_ = false;
     linesBefore_ = lines_;
     DropLines();
+}
+
+void RasterSurface::DrawInLayers(std::uint32_t* pixels) {
+    constexpr std::size_t kLayerPixels = std::size_t{kSize} * kSize;
+    constexpr std::size_t kLeastRun = 4096; // lines; fewer are not worth a layer
+    if (layers_.empty()) {
+        const auto most = static_cast<std::size_t>(std::clamp(tbb::this_task_arena::max_concurrency(), 1, 16));
+        layers_.assign(most * kLayerPixels, 0);
+        boxes_.resize(most);
+    }
+    const std::vector<Line>& lines = bands_[0];
+    const std::size_t layers = std::clamp<std::size_t>((lines.size() + kLeastRun - 1) / kLeastRun, 1, boxes_.size());
+    // Each layer draws its run of lines in order, numbering their pixels.
+    tbb::parallel_for(std::size_t{0}, layers, [&](std::size_t layer) {
+        const std::size_t begin = lines.size() * layer / layers;
+        const std::size_t end = lines.size() * (layer + 1) / layers;
+        const RowBand rows{layers_.data() + layer * kLayerPixels, kSize, kSize, 0, kSize - 1};
+        Box box;
+        for (std::size_t i = begin; i < end; ++i) {
+            const Segment& s = lines[i].segment;
+            FillSegment(s, static_cast<std::uint32_t>(i + 1), rows);
+            const std::int64_t reach = s.width <= 1 ? 0 : s.width;
+            const auto cut = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, kSize - 1)); };
+            box.top = std::min(box.top, cut(std::int64_t{std::min(s.y0, s.y1)} - reach));
+            box.bottom = std::max(box.bottom, cut(std::int64_t{std::max(s.y0, s.y1)} + reach));
+            box.left = std::min(box.left, cut(std::int64_t{std::min(s.x0, s.x1)} - reach));
+            box.right = std::max(box.right, cut(std::int64_t{std::max(s.x0, s.x1)} + reach));
+        }
+        boxes_[layer] = box;
+    });
+    // Band by band, the layers go onto the background in their order, a
+    // later layer over an earlier one, and are left empty for the next frame.
+    constexpr int kRows = 16;
+    tbb::parallel_for(0, (kSize + kRows - 1) / kRows, [&](int band) {
+        const int top = band * kRows;
+        const int bottom = std::min(top + kRows, kSize) - 1;
+        if (cleared_) {
+            std::memcpy(pixels + top * kSize, background_.constScanLine(top),
+                        sizeof(QRgb) * kSize * static_cast<std::size_t>(bottom - top + 1));
+        }
+        for (std::size_t layer = 0; layer < layers; ++layer) {
+            const Box& box = boxes_[layer];
+            std::uint32_t* numbers = layers_.data() + layer * kLayerPixels;
+            for (int row = std::max(top, box.top); row <= std::min(bottom, box.bottom); ++row) {
+                for (int column = box.left; column <= box.right; ++column) {
+                    std::uint32_t& number = numbers[row * kSize + column];
+                    if (number == 0) continue;
+                    pixels[row * kSize + column] = lines[number - 1].color;
+                    number = 0;
+                }
+            }
+        }
+    });
 }
 
 void RasterSurface::DropLines() {

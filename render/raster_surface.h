@@ -30,10 +30,13 @@ public:
     // `threadsFrom` lines, spread so that no row was crossed by more than
     // `crowding` / `bands` of them, the rows are cut into up to `bands` bands
     // that carried about the same number of lines in the frame before, drawn
-    // on the worker threads. Otherwise the frame is one band of the whole
-    // image, drawn on the calling thread: where nearly every line crosses the
-    // same rows (a swarm just built, still bunched at its homes), every band
-    // would go through nearly every line.
+    // on the worker threads. Where nearly every line crosses the same rows
+    // (a swarm just built, still bunched at its homes), every band would go
+    // through nearly every line: such a large frame is cut by the order of
+    // its lines instead, into runs of lines drawn side by side into layers of
+    // their own, which then go onto the image in their order, band by band.
+    // A smaller frame is one band of the whole image, drawn on the calling
+    // thread.
     struct Banding {
         int bands = 32;
         std::size_t threadsFrom = 100000;
@@ -71,8 +74,17 @@ private:
         QRgb color;
     };
 
+    // The pixels a layer was drawn on, a box of rows and columns.
+    struct Box {
+        int top = kSize;
+        int bottom = -1;
+        int left = kSize;
+        int right = -1;
+    };
+
     void CutIntoBands();
     void DrawBand(std::size_t band, std::uint32_t* pixels);
+    void DrawInLayers(std::uint32_t* pixels);
     void DropLines();
 
     QImage background_;
@@ -95,6 +107,11 @@ private:
     // The lines that reach each band's rows, in the order they came. Kept
     // from frame to frame, so that their room is reused.
     std::vector<std::vector<Line>> bands_;
+    // Layers of a frame cut by the order of its lines: each pixel holds the
+    // number (from 1) of the last line of the layer's run that covered it, or
+    // 0. Made at the first such frame, and left all 0 by each.
+    std::vector<std::uint32_t> layers_;
+    std::vector<Box> boxes_;
 };
 
 } // namespace rivuly

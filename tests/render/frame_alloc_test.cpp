@@ -39,7 +39,7 @@ TEST_P(FrameAllocTest, DrawAllocatesNothingAfterTheFirstFrames) {
     for (int n = 0; n < 12; ++n) swarm.Tick(false);
     RasterSurface surface;
     surface.SetBanding(GetParam().banding);
-    // Two frames: the second is the first to be cut into bands.
+    // Two frames: the second is the first to be cut into bands or layers.
     for (int frame = 0; frame < 2; ++frame) {
         Draw(swarm, true, surface);
         surface.Finish();
@@ -54,7 +54,8 @@ TEST_P(FrameAllocTest, DrawAllocatesNothingAfterTheFirstFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameAllocTest,
                          ::testing::Values(Case{100, RasterSurface::kOneThread}, Case{100, {}},
-                                           Case{1000, {32, 0, RasterSurface::kSize}}));
+                                           Case{1000, {32, 0, RasterSurface::kSize}},
+                                           Case{1000, {32, 0, 4}})); // bunched: in layers
 
 } // namespace
 } // namespace rivuly

@@ -334,9 +334,14 @@ void RasterSurfaceTest::bandsDrawWhatOneThreadDraws_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("ticks");
     QTest::addColumn<int>("bands");
-    QTest::newRow("100 swimmers at start-up, 7 bands") << 100 << 12 << 7;
-    QTest::newRow("1000 swimmers, 32 bands") << 1000 << 40 << 32;
-    QTest::newRow("2000 swimmers, a band a row") << 2000 << 24 << RasterSurface::kSize;
+    QTest::addColumn<qint64>("crowding");
+    const qint64 anyCrowd = RasterSurface::kSize;
+    QTest::newRow("100 swimmers at start-up, 7 bands") << 100 << 12 << 7 << anyCrowd;
+    QTest::newRow("1000 swimmers, 32 bands") << 1000 << 40 << 32 << anyCrowd;
+    QTest::newRow("2000 swimmers, a band a row") << 2000 << 24 << RasterSurface::kSize << anyCrowd;
+    // Bunched at the homes: cut by the order of the lines, into layers.
+    QTest::newRow("1000 swimmers bunched, in layers") << 1000 << 12 << 32 << qint64{4};
+    QTest::newRow("100 swimmers bunched, in layers") << 100 << 12 << 32 << qint64{0};
 }
 
 // The bands of a frame are cut from the frame before, so each surface draws
@@ -345,11 +350,12 @@ void RasterSurfaceTest::bandsDrawWhatOneThreadDraws() {
     QFETCH(int, count);
     QFETCH(int, ticks);
     QFETCH(int, bands);
+    QFETCH(qint64, crowding);
     rivuly::Swarm swarm = RealSwarm(count, ticks);
     RasterSurface one(Pattern(804, 804));
     one.SetBanding(RasterSurface::kOneThread);
     RasterSurface banded(Pattern(804, 804));
-    banded.SetBanding({bands, 0, RasterSurface::kSize});
+    banded.SetBanding({bands, 0, crowding});
     for (int frame = 0; frame < 3; ++frame) {
         for (const bool threeD : {true, false}) {
             rivuly::Draw(swarm, threeD, one);
