@@ -9,11 +9,26 @@ constexpr std::uint32_t kBlack = 0;
 
 enum class Pass { kShadow, kMain, kCentreLine };
 
-std::optional<std::int32_t> RoundToPixel(double value) {
-    // nearbyint in the default rounding mode: nearest, ties to even.
-    const double rounded = std::nearbyint(value);
-    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
-    return static_cast<std::int32_t>(rounded);
+// The nearest whole number, a tie going to the even one: nearbyint in the
+// default rounding mode, without the library call, which costs a frame more
+// than the rest of Draw. Below 2^52 in magnitude, adding 2^52 and taking it
+// away again rounds to a whole number, ties to even; from 2^52 on every
+// double is whole. (A value in (-0.5, 0) gives +0 where nearbyint gives -0:
+// the same pixel.)
+double Nearest(double value) {
+    constexpr double kWhole = 4503599627370496.0; // 2^52
+    if (!(std::fabs(value) < kWhole)) return value; // whole already, or not a number
+    return value >= 0 ? (value + kWhole) - kWhole : (value - kWhole) + kWhole;
+}
+
+// The pixel of a point, as ToPixel gives it; false where an axis does not
+// fit. Draw's own road: no optional to build and take apart per point.
+bool PixelOf(TailPoint point, int shift, Pixel& pixel) {
+    const double x = Nearest(static_cast<double>(point.x) * kPixelsAcross + shift);
+    const double y = Nearest(static_cast<double>(point.y) * kPixelsDown + shift);
+    if (!(x >= -2147483648.0 && x <= 2147483647.0 && y >= -2147483648.0 && y <= 2147483647.0)) return false;
+    pixel = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    return true;
 }
 
 // Tail points 10 or more apart on either axis belong to a jump, such as a wrap
@@ -33,12 +48,11 @@ int WidthAfter(Pass pass, int k) {
 
 void DrawSegment(TailPoint start, TailPoint end, int shift, DeviceContext dc, Surface& surface) {
     if (!Joined(start, end)) return;
-    const std::optional<Pixel> from = ToPixel(start, shift);
-    const std::optional<Pixel> to = ToPixel(end, shift);
+    Pixel from, to;
     // A segment with an end beyond the 32-bit pixel range is left out, like a jump.
-    if (!from || !to) return;
-    surface.MoveTo(dc, from->x, from->y);
-    surface.LineTo(dc, to->x, to->y);
+    if (!PixelOf(start, shift, from) || !PixelOf(end, shift, to)) return;
+    surface.MoveTo(dc, from.x, from.y);
+    surface.LineTo(dc, to.x, to.y);
 }
 
 // Segment k of a tail, k = 2 to 10, runs from point k - 1 (the newer) to point
@@ -64,10 +78,9 @@ void DrawTails(const Swarm& swarm, Pass pass, DeviceContext dc, Surface& surface
 } // namespace
 
 std::optional<Pixel> ToPixel(TailPoint point, int shift) {
-    const auto x = RoundToPixel(static_cast<double>(point.x) * kPixelsAcross + shift);
-    const auto y = RoundToPixel(static_cast<double>(point.y) * kPixelsDown + shift);
-    if (!x || !y) return std::nullopt;
-    return Pixel{*x, *y};
+    Pixel pixel;
+    if (!PixelOf(point, shift, pixel)) return std::nullopt;
+    return pixel;
 }
 
 void Draw(const Swarm& swarm, bool threeD, Surface& surface) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -84,6 +87,30 @@ TEST_P(PixelTest, MapsInDoubleAndRoundsHalfToEven) {
 }
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The pixel by the library's nearbyint, as the mapping is written.
+std::optional<Pixel> LibraryPixel(TailPoint point, int shift) {
+    const double x = std::nearbyint(static_cast<double>(point.x) * 6.22 + shift);
+    const double y = std::nearbyint(static_cast<double>(point.y) * 6.15 + shift);
+    if (!(x >= -2147483648.0 && x <= 2147483647.0 && y >= -2147483648.0 && y <= 2147483647.0)) return std::nullopt;
+    return Pixel{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+}
+
+// Random singles of every size, halves and their neighbours among them,
+// map to the same pixels as by nearbyint.
+TEST(PixelRounding, RoundsAsTheLibraryDoes) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    std::uniform_int_distribution<int> halves(-2000, 2000);
+    for (int n = 0; n < 400000; ++n) {
+        float x = std::bit_cast<float>(bits(random));
+        float y = n % 2 ? std::bit_cast<float>(bits(random)) : halves(random) / 6.15f;
+        if (n % 3 == 0) x = std::nextafter(halves(random) * 0.5f / 6.22f, n % 4 ? kInf : -kInf);
+        for (const int shift : {0, 1}) {
+            ASSERT_EQ(ToPixel({x, y}, shift), LibraryPixel({x, y}, shift)) << x << " " << y << " " << shift;
+        }
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Points, PixelTest, testing::Values(
     // 50 * 6.15 rounds to 307.5 exactly: ties go to the even 308, and 308.5
