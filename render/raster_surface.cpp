@@ -45,7 +45,9 @@ void RasterSurface::CutIntoBands() {
     }
     // Bands pay where the lines spread over many rows. Where most of them
     // cross the same few rows (a swarm just built, still bunched at its
-    // homes), every band would go through nearly every line: one band does.
+    // homes), every band would go through nearly every line: the frame stays
+    // one band, which Finish cuts into layers by the order of its lines if
+    // it is large.
     const bool spread = crowded * banding_.bands <= static_cast<std::int64_t>(linesBefore_) * banding_.crowding;
     const std::size_t most = linesBefore_ >= banding_.threadsFrom && spread
                                  ? static_cast<std::size_t>(std::clamp(banding_.bands, 1, kSize))

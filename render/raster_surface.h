@@ -57,6 +57,8 @@ public:
 
     /// Draws what was cleared and drawn since the last Finish into the image.
     void Finish();
+    /// Whether a clear or lines wait for Finish.
+    bool Unfinished() const { return cleared_ || lines_ > 0; }
     /// What the surface shows, everything drawn so far included: kSize x
     /// kSize pixels, format RGB32.
     const QImage& Image() {

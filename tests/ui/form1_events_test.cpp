@@ -354,6 +354,26 @@ private slots:
         }
     }
 
+    // Each Timer1 event draws its frame's pixels before it returns, so the
+    // frame's cost is the event's; nothing is left for the repaint.
+    void theFrameIsFinishedInsideTheTick() {
+        show();
+        int ticks = 0, unfinished = 0;
+        // Connected after the window's own handler, so it runs right after it.
+        const auto connection = QObject::connect(timer_, &PaceTimer::Timer, [&] {
+            ++ticks;
+            unfinished += pic_->Surface().Unfinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, 5000);
+        QObject::disconnect(connection);
+        QCOMPARE(unfinished, 0);
+        // And the surface does leave a frame unfinished until then.
+        Draw(form_->State(), false, pic_->Surface());
+        QVERIFY(pic_->Surface().Unfinished());
+        pic_->Surface().Finish();
+        QVERIFY(!pic_->Surface().Unfinished());
+    }
+
     // Enter and keypad Enter click a focused Command1, as Space does. The
     // same keys on the other controls click nothing.
     void keys_data() {
