@@ -30,8 +30,15 @@ void RasterSurface::Clear() {
     // The lines before are dropped undrawn; the copy of the background waits
     // for Finish, which makes it band by band.
     DropLines();
-    cleared_ = true;
+    linesBefore_ = linesSinceClear_;
+    linesSinceClear_ = 0;
     CutIntoBands();
+    if (drawNow_) {
+        std::memcpy(image_.bits(), background_.constBits(), static_cast<std::size_t>(image_.sizeInBytes()));
+        cleared_ = false;
+    } else {
+        cleared_ = true;
+    }
 }
 
 void RasterSurface::CutIntoBands() {
@@ -49,9 +56,12 @@ void RasterSurface::CutIntoBands() {
     // one band, which Finish cuts into layers by the order of its lines if
     // it is large.
     const bool spread = crowded * banding_.bands <= static_cast<std::int64_t>(linesBefore_) * banding_.crowding;
-    const std::size_t most = linesBefore_ >= banding_.threadsFrom && spread
-                                 ? static_cast<std::size_t>(std::clamp(banding_.bands, 1, kSize))
-                                 : 1;
+    const bool large = linesBefore_ >= banding_.threadsFrom;
+    const std::size_t most = large && spread ? static_cast<std::size_t>(std::clamp(banding_.bands, 1, kSize)) : 1;
+    // A small frame is drawn line by line as it comes: on one thread, the
+    // end of the frame has nothing to add, and a line is drawn while its
+    // numbers are at hand.
+    drawNow_ = !large;
     // A band ends where the rows so far reach its share of the total; a
     // frame with nothing in it is cut by rows alone.
     bandTop_.assign(1, 0);
@@ -86,12 +96,19 @@ void RasterSurface::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
     const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{std::max(y_, y)} + reach, kSize - 1);
     if (top <= bottom) {
         const Line line{{x_, y_, x, y, width_}, color_};
-        const std::size_t last = bandOfRow_[static_cast<std::size_t>(bottom)];
-        for (std::size_t band = bandOfRow_[static_cast<std::size_t>(top)]; band <= last; ++band)
-            bands_[band].push_back(line);
+        if (drawNow_) {
+            // bits() each time: a copy of the surface shares the image until one of them draws.
+            FillSegment(line.segment, line.color,
+                        {reinterpret_cast<std::uint32_t*>(image_.bits()), kSize, kSize, 0, kSize - 1});
+        } else {
+            const std::size_t last = bandOfRow_[static_cast<std::size_t>(bottom)];
+            for (std::size_t band = bandOfRow_[static_cast<std::size_t>(top)]; band <= last; ++band)
+                bands_[band].push_back(line);
+            ++lines_;
+        }
         ++rowLoad_[static_cast<std::size_t>(top)];
         --rowLoad_[static_cast<std::size_t>(bottom + 1)];
-        ++lines_;
+        ++linesSinceClear_;
     }
     x_ = x;
     y_ = y;
@@ -127,7 +144,6 @@ void RasterSurface::Finish() {
         DrawBand(0, pixels);
     }
     cleared_ = false;
-    linesBefore_ = lines_;
     DropLines();
 }
 

@@ -16,11 +16,11 @@ namespace rivuly {
 // Covers, in line_raster.h). Pixel (x, y) is column x, row y of the image;
 // what lies outside it is clipped.
 //
-// The surface keeps the lines of a frame as they come and draws them all when
-// the frame is finished: Finish, or reading the image, which finishes first.
-// A large frame is drawn in bands of rows on several cores at once. Each band
-// draws every line that reaches it, in the order the lines came, so a later
-// line still covers an earlier one and the bands meet seamlessly.
+// A small frame is drawn line by line as the lines come. A large one is
+// kept and drawn all at once when the frame is finished (Finish, or reading
+// the image, which finishes first), on several cores: in bands of rows, each
+// band drawing every line that reaches it in the order the lines came, so a
+// later line still covers an earlier one and the bands meet seamlessly.
 class RasterSurface : public Surface {
 public:
     static constexpr int kSize = 621; // client area, pixels on each side
@@ -35,8 +35,8 @@ public:
     // through nearly every line: such a large frame is cut by the order of
     // its lines instead, into runs of lines drawn side by side into layers of
     // their own, which then go onto the image in their order, band by band.
-    // A smaller frame is one band of the whole image, drawn on the calling
-    // thread.
+    // A smaller frame is drawn on the calling thread, line by line as they
+    // come.
     struct Banding {
         int bands = 32;
         std::size_t threadsFrom = 100000;
@@ -98,7 +98,9 @@ private:
 
     Banding banding_;
     bool cleared_ = false;  // the image goes back to the background before the lines
-    std::size_t lines_ = 0; // since the last Finish
+    bool drawNow_ = true;   // lines are drawn as they come, not kept for Finish
+    std::size_t lines_ = 0; // kept for Finish
+    std::size_t linesSinceClear_ = 0;
     std::size_t linesBefore_ = 0; // in the frame before
     // Lines reaching each row, as differences from the row above, counted
     // while a frame comes in: rowLoad_[r] - rowLoad_[r - 1] of the rows'

@@ -367,10 +367,11 @@ void RasterSurfaceTest::bandsDrawWhatOneThreadDraws() {
     QVERIFY(Painted(one.Image(), kBlack).size() < Painted(one.Image()).size()); // black lines drawn
 }
 
-// Lines wait for the end of the frame; reading the image draws them, and a
-// clear drops those not yet drawn.
+// On a surface that keeps lines for the end of the frame, reading the image
+// draws them, and a clear drops those not yet drawn.
 void RasterSurfaceTest::aFrameIsDrawnWhenItIsRead() {
     RasterSurface surface;
+    surface.SetBanding({32, 0, RasterSurface::kSize});
     surface.SetPenColor(0);
     Line(surface, 3, {10, 10}, {20, 10});
     surface.Clear();

@@ -357,6 +357,11 @@ private slots:
     // Each Timer1 event draws its frame's pixels before it returns, so the
     // frame's cost is the event's; nothing is left for the repaint.
     void theFrameIsFinishedInsideTheTick() {
+        // Enough swimmers for frames that are kept for the end and drawn on
+        // the worker threads; smaller ones are drawn as their lines come.
+        form_->findChild<QLineEdit*>("txt")->setText("5000");
+        form_->findChild<QPushButton*>("Command1")->click();
+        form_->findChild<QAbstractButton*>("B2")->click(); // the 3D look: three passes
         show();
         int ticks = 0, unfinished = 0;
         // Connected after the window's own handler, so it runs right after it.
@@ -364,14 +369,17 @@ private slots:
             ++ticks;
             unfinished += pic_->Surface().Unfinished();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, 20000);
         QObject::disconnect(connection);
         QCOMPARE(unfinished, 0);
-        // And the surface does leave a frame unfinished until then.
-        Draw(form_->State(), false, pic_->Surface());
-        QVERIFY(pic_->Surface().Unfinished());
-        pic_->Surface().Finish();
-        QVERIFY(!pic_->Surface().Unfinished());
+        // A surface that keeps its lines for the end of the frame does
+        // leave a frame unfinished until then.
+        RasterSurface keeping;
+        keeping.SetBanding({32, 0, RasterSurface::kSize});
+        Draw(form_->State(), false, keeping);
+        QVERIFY(keeping.Unfinished());
+        keeping.Finish();
+        QVERIFY(!keeping.Unfinished());
     }
 
     // Enter and keypad Enter click a focused Command1, as Space does. The
