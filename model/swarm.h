@@ -42,6 +42,9 @@ public:
     Tail() = default;
     explicit Tail(int count) : points_(static_cast<std::size_t>(count) * kLength) {}
 
+    // The number of swimmers the tails are made for.
+    int Count() const { return static_cast<int>(points_.size() / kLength); }
+
     /* 0 <= age < kLength, 0 <= i < count */
     TailPoint& At(int age, int i) { return points_[Slot(age, i)]; }
     const TailPoint& At(int age, int i) const { return points_[Slot(age, i)]; }
