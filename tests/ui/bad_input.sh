@@ -1,0 +1,188 @@
+#!/bin/sh
+# Types bad texts into Rivuly's two fields in its real window, key by key as a
+# user would, one case a row. Each case must end with the window answering
+# (the field shows the verdict within a time limit), the field pink exactly
+# when its text is refused, and the swarm still moving on the water.
+#
+#   bad_input.sh RIVULY PROBE
+set -eu
+
+rivuly=$1
+probe=$2
+
+fail() {
+    echo "bad_input: FAIL: $*" >&2
+    exit 1
+}
+for tool in Xvfb openbox xdotool import; do
+    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/rivuly-bad-input.XXXXXX")
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+cleanup() {
+    status=$?
+    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+    if [ "$status" -ne 0 ]; then
+        echo "bad_input: screenshots and logs kept in $work" >&2
+    else
+        rm -rf "$work"
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+. "$(dirname "$0")/../../tools/x_session.sh"
+start_x_session "$work" || fail "no X session"
+
+QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
+[ -n "$wid" ] || fail "no window titled Ривулы appeared"
+
+# Where things are, in window pixels: the left halves of the fields' faces
+# (where no tooltip of the button or of a field lies), the fields, the
+# button, and the client area of the water.
+count_face="630 84 38 14"
+noise_face="630 124 38 14"
+count_field="670 90"
+noise_field="670 130"
+restart="670 30"
+surface="2 2 621 621"
+shots=0
+
+shot() {
+    shots=$((shots + 1))
+    shot_file="$work/shot$shots.png"
+    import -window "$wid" "$shot_file" || fail "screenshot $shots"
+}
+pink() { # FACE: pink pixels on a field's face, in a new shot
+    shot
+    "$probe" colour "$shot_file" $1 255 200 200
+}
+alive() { kill -0 "$app_pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$app_pid/status"; }
+
+# verdict FACE refused|accepted WHAT: waits up to 120 s for the field to
+# show the verdict. A field is pink when refused and not at all when
+# accepted. (A text of 10,000 characters typed key by key takes the field
+# some seconds to take in.)
+verdict() {
+    tries=0
+    while :; do
+        alive || fail "$3: the program ended"
+        pixels=$(pink "$1")
+        case $2 in
+            refused) [ "$pixels" -gt 20 ] && return 0 ;;
+            accepted) [ "$pixels" -eq 0 ] && return 0 ;;
+        esac
+        tries=$((tries + 1))
+        [ $tries -lt 600 ] || fail "$3: not $2 after 120 s ($pixels pink pixels)"
+        sleep 0.2
+    done
+}
+
+# type_into FIELD TEXT [POINTER]: replaces the field's text, typing it key
+# by key, with the pointer moved to POINTER first. (Under a flood of keys Qt
+# may drop a pointer move that comes right before a click, and the click
+# with it, so the pointer goes where it clicks before the keys.)
+type_into() {
+    xdotool mousemove --window "$wid" $1 click 1
+    xdotool key ctrl+a BackSpace
+    [ -z "${3:-}" ] || xdotool mousemove --window "$wid" $3
+    [ -z "$2" ] || xdotool type --delay 0 -- "$2"
+}
+rebuild() { # TEXT: types TEXT into the count field and clicks "Заново"
+    type_into "$count_field" "$1" "$restart"
+    xdotool click 1
+}
+noise() { # TEXT
+    type_into "$noise_field" "$1"
+}
+
+# running WHAT: two shots of the water 0.3 s apart differ, within a minute
+# (the window may still be taking in a long text).
+running() {
+    tries=0
+    while :; do
+        alive || fail "$1: the program ended"
+        shot
+        first=$shot_file
+        sleep 0.3
+        shot
+        moved=$("$probe" changed "$shot_file" "$first" $surface | cut -d' ' -f1)
+        [ "$moved" -le 30 ] || return 0
+        tries=$((tries + 1))
+        [ $tries -lt 100 ] || fail "$1: the swarm does not move ($moved pixels changed in 0.3 s)"
+    done
+}
+
+long_nines=$(printf '%10000s' '' | tr ' ' 9)
+long_letters=$(printf '%10000s' '' | tr ' ' x)
+forty_digits=1234567890123456789012345678901234567890
+
+# Count texts: each is typed, then "Заново" clicked. Before each, the field
+# is put in the other state, so that the verdict shows as a change.
+count_case() { # TEXT refused|accepted WHAT
+    if [ "$2" = refused ]; then rebuild 100; verdict "$count_face" accepted "$3: setting up"
+    else rebuild 0; verdict "$count_face" refused "$3: setting up"; fi
+    rebuild "$1"
+    verdict "$count_face" "$2" "$3"
+    running "$3"
+    echo "bad_input: count $3: $2, the swarm runs ($(date +%T))"
+}
+count_case "" refused 'empty'
+count_case abc refused '"abc"'
+count_case 0 refused '"0"'
+count_case 1 refused '"1"'
+count_case -5 refused '"-5"'
+count_case 32768 refused '"32768"'
+count_case 99999999999999999999 refused '"99999999999999999999"'
+count_case 2.5 accepted '"2.5"'
+count_case "$long_nines" refused '10,000 nines'
+count_case "$long_letters" refused '10,000 letters'
+count_case 'Ривулы 🐟🐠' refused 'Cyrillic and emoji'
+count_case '12 юркунов 🐟' accepted 'a count then Cyrillic and emoji'
+rebuild 100
+verdict "$count_face" accepted "the count back at 100"
+
+# Noise texts: each takes effect as it is typed, key by key. Before each,
+# the field is put in the other state. A long number typed digit by digit
+# passes through jitters up to 10^38, which throw every swimmer far beyond
+# the water for good; after those cases the jitter is set back and the
+# swarm rebuilt before it is watched. The refused text of the set-up is
+# typed behind an "x" (read as 0), which is then deleted, so that it throws
+# no swimmer.
+noise_case() { # TEXT refused|accepted WHAT [far]
+    if [ "$2" = refused ]; then
+        noise 4
+        verdict "$noise_face" accepted "$3: setting up"
+    else
+        noise "x$forty_digits$forty_digits"
+        xdotool key Home Delete
+        verdict "$noise_face" refused "$3: setting up"
+    fi
+    noise "$1"
+    verdict "$noise_face" "$2" "$3"
+    if [ "${4:-}" = far ]; then
+        noise 4
+        rebuild 100
+        verdict "$count_face" accepted "$3: rebuilding"
+    fi
+    running "$3"
+    echo "bad_input: noise $3: $2, the swarm runs ($(date +%T))"
+    noise 4
+    rebuild 100
+}
+noise_case "" accepted 'empty'
+noise_case -4 accepted '"-4"'
+noise_case 1000 accepted '"1000"'
+noise_case "$forty_digits" accepted 'a 40-digit number' far
+noise_case "$(printf '%40s' '' | tr ' ' 9)" refused '40 nines' far
+noise_case "$long_nines" refused '10,000 nines' far
+
+alive || fail "the program ended"
+echo "bad_input: every case answered, showed its verdict and left the swarm running"
