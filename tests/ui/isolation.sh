@@ -1,0 +1,116 @@
+#!/bin/sh
+# Runs Rivuly's real window under strace for a few seconds of use (every
+# control, both fields, a drag, a close) and checks that it keeps to its
+# window: no file opened for writing, made, removed or renamed, no program
+# started, and no socket but AF_UNIX ones (the X server's).
+#
+#   isolation.sh RIVULY
+set -eu
+
+rivuly=$1
+
+fail() {
+    echo "isolation: FAIL: $*" >&2
+    exit 1
+}
+for tool in Xvfb openbox xdotool strace; do
+    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/rivuly-isolation.XXXXXX")
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+cleanup() {
+    status=$?
+    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+    if [ "$status" -ne 0 ]; then
+        echo "isolation: logs kept in $work" >&2
+    else
+        rm -rf "$work"
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+. "$(dirname "$0")/../../tools/x_session.sh"
+start_x_session "$work" || fail "no X session"
+
+# Every call that opens, makes, removes or renames a file, and every socket.
+calls=open,openat,openat2,creat,truncate,mkdir,mkdirat,rmdir,unlink,unlinkat,rename,renameat,renameat2
+calls=$calls,link,linkat,symlink,symlinkat,mknod,mknodat,socket,socketpair,execve
+QT_QPA_PLATFORM=xcb strace -f -qq -o "$work/trace" -e trace="$calls" "$rivuly" >"$work/rivuly.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
+[ -n "$wid" ] || fail "no window titled Ривулы appeared"
+
+# A few seconds of use: every toggle on and off, both fields, a rebuild, a
+# drag across the water and out of the window.
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.2; }
+for place in "670 170" "670 218" "670 259" "702 277" "670 295" "638 277"; do
+    click $place
+    click $place
+done
+click 670 90
+xdotool key ctrl+a BackSpace
+xdotool type --delay 5 '0x12 юркунов'
+click 670 130
+xdotool key ctrl+a BackSpace
+xdotool type --delay 5 '99999999999999999999999999999999999999999999'
+xdotool key ctrl+a BackSpace
+xdotool type --delay 5 '4'
+click 670 30
+xdotool mousemove --window "$wid" 300 300 mousedown 1
+i=0
+while [ $i -le 40 ]; do
+    xdotool mousemove --window "$wid" $((300 + i * 12)) $((300 + i * 3))
+    sleep 0.05
+    i=$((i + 1))
+done
+xdotool mouseup 1
+sleep 1
+
+# Closed as a user would: Alt+F4, through the window manager.
+ended() { ! kill -0 "$app_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
+tries=0
+while ! ended && [ $tries -lt 3 ]; do
+    xdotool windowactivate --sync "$wid" 2>/dev/null || true
+    xdotool keydown alt
+    sleep 0.2
+    xdotool key F4
+    sleep 0.2
+    xdotool keyup alt
+    tries=$((tries + 1))
+    wait_for 50 ended || true
+done
+ended || fail "the program did not end after Alt+F4"
+wait "$app_pid" || fail "the program ended with status $?"
+app_pid=""
+
+[ -s "$work/trace" ] || fail "strace wrote nothing"
+opened=$(grep -cE 'open(at2?)?\(' "$work/trace" || true)
+[ "$opened" -gt 0 ] || fail "strace saw no file opened at all: the trace is not of the program"
+
+# Opened for writing, or made, removed or renamed. /dev/null keeps nothing:
+# with no session bus, libdbus (under Qt) forks a helper that opens it for
+# its standard streams before it looks for dbus-launch.
+written=$(grep -E 'open(at2?)?\(.*O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)' "$work/trace" | grep -v '= -1 ' |
+    grep -v '"/dev/null", O_RDWR)' || true)
+made=$(grep -E '^[0-9]+ +(creat|truncate|mkdir|mkdirat|rmdir|unlink|unlinkat|rename|renameat|renameat2|link|linkat|symlink|symlinkat|mknod|mknodat)\(' "$work/trace" | grep -v '= -1 ' || true)
+# Sockets of any family but AF_UNIX (failed attempts count too).
+sockets=$(grep -E '^[0-9]+ +socket(pair)?\(' "$work/trace" | grep -vE 'socket(pair)?\(AF_UNIX' || true)
+unix=$(grep -cE '^[0-9]+ +socket\(AF_UNIX' "$work/trace" || true)
+# No other program started: only the first exec, of Rivuly itself, succeeds.
+started=$(grep -E '^[0-9]+ +execve\(' "$work/trace" | tail -n +2 | grep ' = 0$' || true)
+
+[ -z "$written" ] || fail "files opened for writing:
+$written"
+[ -z "$made" ] || fail "files made, removed or renamed:
+$made"
+[ -z "$sockets" ] || fail "sockets other than AF_UNIX:
+$sockets"
+[ -z "$started" ] || fail "programs started:
+$started"
+echo "isolation: $opened files opened, all for reading; $unix AF_UNIX sockets and no other"
