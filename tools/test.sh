@@ -4,7 +4,8 @@
 #      tests included;
 #   2. the whole suite again with AddressSanitizer and UBSan (build-asan/);
 #   3. the tests without Qt with ThreadSanitizer (build-tsan/);
-#   4. each fuzz target for a minute (build-fuzz/).
+#   4. each fuzz target for a minute (build-fuzz/);
+#   5. a minute of random input in the real window (tools/soak.sh).
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -31,3 +32,7 @@ if [ "$status" -ne 0 ]; then
     echo "fuzzing found a fault: its input is in build-fuzz/tests/fuzz/*/crash-*" >&2
     exit "$status"
 fi
+
+# A minute of random input in the real window.
+echo "== soak"
+tools/soak.sh 60

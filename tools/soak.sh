@@ -1,0 +1,163 @@
+#!/bin/sh
+# Soaks Rivuly's real window with random input in an X server of its own
+# (Xvfb, openbox): clicks on every control, random texts in both fields,
+# drags in and out of the water, rebuilds with counts up to 32767, the 3D
+# look and the pin on and off. Passes when, at the end, the program is alive
+# and repainting and its resident memory grew by at most 2 MB after the
+# warm-up. Prints the figures.
+#
+#   tools/soak.sh [SECONDS [RIVULY [SEED]]]   (default 600 s, build/rivuly, a new seed)
+#
+# The warm-up is the first minute, or the first third of a shorter run (20 s
+# of the 60 s run in the test command): resident memory is read at its end
+# and at the end of the run, each time after a rebuild with 100 swimmers and
+# a second of running, so that both readings are of the same state.
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+rivuly=${2:-build/rivuly}
+seed=${3:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
+probe=build/tests/ui/e2e_probe
+[ -x "$rivuly" ] || { echo "soak: build first: $rivuly is missing" >&2; exit 1; }
+[ -x "$probe" ] || { echo "soak: build first: $probe is missing" >&2; exit 1; }
+warmup=60
+[ "$seconds" -ge 180 ] || warmup=$((seconds / 3))
+
+fail() {
+    echo "soak: FAIL (seed $seed): $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/rivuly-soak.XXXXXX")
+app_pid="" wm_pid="" xvfb_pid=""
+cleanup() {
+    status=$?
+    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+    if [ "$status" -ne 0 ]; then echo "soak: logs kept in $work" >&2; else rm -rf "$work"; fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+. tools/x_session.sh
+start_x_session "$work" || fail "no X session"
+QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
+[ -n "$wid" ] || fail "no window titled Ривулы appeared"
+xdotool windowmove --sync "$wid" 100 100 >/dev/null 2>&1 || true
+
+alive() { kill -0 "$app_pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$app_pid/status"; }
+rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$app_pid/status"; }
+now() { cut -d. -f1 /proc/uptime; }
+
+# The random input, made up front from the seed so that a run can be
+# repeated: one action a line, fields split by "|".
+#   click|X|Y            a click at window pixel X, Y
+#   count|TEXT           TEXT typed into the count field, then "Заново"
+#   noise|TEXT           TEXT typed into the jitter field
+#   drag|X0|Y0|X1|Y1|X2|Y2   press on the water, move through X1, Y1 to X2, Y2
+#                        (possibly outside the window), release there
+awk -v seed="$seed" 'BEGIN {
+    srand(seed)
+    split("670 30|670 90|670 130|670 170|670 218|670 259|702 277|670 295|638 277", controls, "|")
+    split("abc|Ривулы|🐟|юркуны 🐠|0,5|1e9|+|-|.|  |x1|١٢", words, "|")
+    for (n = 0; n < 100000; n++) {
+        r = rand()
+        if (r < 0.40) {
+            if (rand() < 0.8) print "click|" controls[1 + int(rand() * 9)]
+            else print "click|" 2 + int(rand() * 621) "|" 2 + int(rand() * 621)
+        } else if (r < 0.60) {
+            print "count|" text(rand() < 0.03 ? 32767 : (rand() < 0.15 ? 4000 : 400))
+        } else if (r < 0.80) {
+            print "noise|" text(rand() < 0.9 ? 60 : 1e12)
+        } else {
+            printf "drag|%d|%d|%d|%d|%d|%d\n", 2 + rand() * 621, 2 + rand() * 621,
+                2 + rand() * 621, 2 + rand() * 621, -200 + rand() * 1100, -200 + rand() * 1000
+        }
+    }
+}
+function text(top,   r) {
+    r = rand()
+    if (r < 0.55) return int(rand() * top)
+    if (r < 0.65) return "-" int(rand() * top)
+    if (r < 0.75) return sprintf("%.2f", rand() * top)
+    if (r < 0.80) return ""
+    if (r < 0.95) return words[1 + int(rand() * 12)]
+    return int(rand() * top) words[1 + int(rand() * 12)]
+}' | sed 's/|\([0-9]*\) \([0-9]*\)$/|\1|\2/' >"$work/actions"
+
+act() {
+    case $1 in
+    click) xdotool mousemove --window "$wid" "$2" "$3" click 1 ;;
+    count)
+        xdotool mousemove --window "$wid" 670 90 click 1 key ctrl+a BackSpace
+        [ -z "$2" ] || xdotool type --delay 2 -- "$2"
+        xdotool mousemove --window "$wid" 670 30 click 1
+        ;;
+    noise)
+        xdotool mousemove --window "$wid" 670 130 click 1 key ctrl+a BackSpace
+        [ -z "$2" ] || xdotool type --delay 2 -- "$2"
+        ;;
+    drag)
+        xdotool mousemove --window "$wid" "$2" "$3" mousedown 1
+        xdotool mousemove --window "$wid" -- "$4" "$5"
+        sleep 0.05
+        xdotool mousemove --window "$wid" -- "$6" "$7"
+        sleep 0.05
+        xdotool mouseup 1
+        ;;
+    esac
+}
+
+# Back to a known state: jitter 4, 100 swimmers; then a second of running.
+settle() {
+    act noise 4
+    act count 100
+    sleep 1
+}
+
+# running: two shots of the water half a second apart differ.
+repainting() {
+    import -window "$wid" "$work/a.png"
+    sleep 0.5
+    import -window "$wid" "$work/b.png"
+    "$probe" changed "$work/b.png" "$work/a.png" 2 2 621 621 | cut -d' ' -f1
+}
+
+start=$(now)
+actions=0
+baseline=""
+while IFS='|' read -r kind a b c d e f; do
+    elapsed=$(($(now) - start))
+    [ "$elapsed" -lt "$seconds" ] || break
+    alive || fail "the program ended after $actions actions"
+    if [ -z "$baseline" ] && [ "$elapsed" -ge "$warmup" ]; then
+        settle
+        baseline=$(rss)
+        baseline_at=$elapsed
+    fi
+    act "$kind" "$a" "$b" "$c" "$d" "$e" "$f" 2>>"$work/xdotool.log" || true
+    actions=$((actions + 1))
+    sleep 0.05
+done <"$work/actions"
+
+alive || fail "the program ended after $actions actions"
+# A tick of a large swarm can hold the window for a while: it must answer
+# within half a minute.
+settle
+tries=0
+while :; do
+    moved=$(repainting)
+    [ "$moved" -le 200 ] || break
+    tries=$((tries + 1))
+    [ $tries -lt 30 ] || fail "not repainting at the end: $moved pixels changed in 0.5 s"
+    alive || fail "the program ended"
+done
+final=$(rss)
+[ -n "$baseline" ] || fail "the run ended before the warm-up did"
+growth=$((final - baseline))
+echo "soak: $seconds s, $actions random actions, seed $seed; alive, repainting ($moved pixels changed in 0.5 s)"
+echo "soak: resident memory ${baseline} kB after the warm-up (${baseline_at} s), ${final} kB at the end: grew ${growth} kB (at most 2048)"
+[ "$growth" -le 2048 ] || fail "resident memory grew by $growth kB after the warm-up"
