@@ -41,6 +41,9 @@ start_x_session "$work" || fail "no X session"
 # Every call that opens, makes, removes or renames a file, and every socket.
 calls=open,openat,openat2,creat,truncate,mkdir,mkdirat,rmdir,unlink,unlinkat,rename,renameat,renameat2
 calls=$calls,link,linkat,symlink,symlinkat,mknod,mknodat,socket,socketpair,execve
+# LeakSanitizer cannot work under ptrace; an instrumented build's other
+# checks stay on.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
 QT_QPA_PLATFORM=xcb strace -f -qq -o "$work/trace" -e trace="$calls" "$rivuly" >"$work/rivuly.log" 2>&1 &
 app_pid=$!
 wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
