@@ -179,8 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(swarm.Count() == before, "a refused count changed Count to %d", swarm.Count());
             }
         } else if (command == "tick") {
+            // "tick P", "tick P " and "tick P N": an empty N is one step.
             const std::size_t space = rest.find(' ');
-            const long steps = space == std::string_view::npos ? 1 : std::atol(std::string(rest.substr(space + 1)).c_str());
+            const std::string n(space == std::string_view::npos ? std::string_view() : rest.substr(space + 1));
+            const long steps = n.empty() ? 1 : std::atol(n.c_str());
             if (before >= rivuly::kMinCount) {
                 for (long k = 0; k < 2 * before * steps; ++k) expected.Draw();
                 pairSteps += steps * before * before;
