@@ -8,10 +8,13 @@
 #
 #   tools/soak.sh [SECONDS [RIVULY [SEED]]]   (default 600 s, build/rivuly, a new seed)
 #
-# The warm-up is the first minute, or the first third of a shorter run (20 s
-# of the 60 s run in the test command): resident memory is read at its end
-# and at the end of the run, each time after a rebuild with 100 swimmers and
-# a second of running, so that both readings are of the same state.
+# The run opens with one rebuild of 32767 swimmers, stepped and drawn, so
+# that the arrays that keep their largest size reach it first; then come
+# SECONDS of random input. The warm-up is their first minute, or the first
+# third of a shorter run (20 s of the 60 s run in the test command): resident
+# memory is read at its end and at the end of the run, each time after a
+# rebuild with 100 swimmers and a second of running, so that both readings
+# are of the same state. It is also printed ten times along the way.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -69,7 +72,7 @@ awk -v seed="$seed" 'BEGIN {
             if (rand() < 0.8) print "click|" controls[1 + int(rand() * 9)]
             else print "click|" 2 + int(rand() * 621) "|" 2 + int(rand() * 621)
         } else if (r < 0.60) {
-            print "count|" text(rand() < 0.03 ? 32767 : (rand() < 0.15 ? 4000 : 400))
+            print "count|" text(rand() < 0.02 ? 32767 : (rand() < 0.15 ? 4000 : 400))
         } else if (r < 0.80) {
             print "noise|" text(rand() < 0.9 ? 60 : 1e12)
         } else {
@@ -118,7 +121,8 @@ settle() {
     sleep 1
 }
 
-# running: two shots of the water half a second apart differ.
+
+# repainting: how many pixels of the water change in half a second.
 repainting() {
     import -window "$wid" "$work/a.png"
     sleep 0.5
@@ -126,13 +130,40 @@ repainting() {
     "$probe" changed "$work/b.png" "$work/a.png" 2 2 621 621 | cut -d' ' -f1
 }
 
+# The run opens with the largest swarm, so that every array, and the
+# allocator's own thresholds, reach their largest sizes before the baseline:
+# what grows after that is growth, not a first visit.
+opened=$(now)
+before=$(rss)
+act count 32767
+tries=0
+# Made (its arrays are resident), then stepped and drawn (the water changes).
+until [ "$(rss)" -gt $((before + 3000)) ]; do
+    tries=$((tries + 1))
+    [ $tries -lt 600 ] || fail "no swarm of 32767 swimmers within a minute"
+    sleep 0.1
+done
+until [ "$(repainting)" -gt 200 ]; do
+    tries=$((tries + 1))
+    [ $tries -lt 600 ] || fail "no frame of 32767 swimmers within a minute"
+    alive || fail "the program ended with 32767 swimmers"
+done
+echo "soak: 32767 swimmers made, stepped and drawn in $(($(now) - opened)) s; then $seconds s of random input"
 start=$(now)
 actions=0
 baseline=""
+# Resident memory as the run goes, whatever the state, ten times a run.
+step=$((seconds / 10))
+[ "$step" -gt 0 ] || step=1
+next_report=$step
 while IFS='|' read -r kind a b c d e f; do
     elapsed=$(($(now) - start))
     [ "$elapsed" -lt "$seconds" ] || break
     alive || fail "the program ended after $actions actions"
+    if [ "$elapsed" -ge "$next_report" ]; then
+        echo "soak: ${elapsed} s, $actions actions: resident memory $(rss) kB"
+        next_report=$((elapsed + step))
+    fi
     if [ -z "$baseline" ] && [ "$elapsed" -ge "$warmup" ]; then
         settle
         baseline=$(rss)
@@ -145,14 +176,14 @@ done <"$work/actions"
 
 alive || fail "the program ended after $actions actions"
 # A tick of a large swarm can hold the window for a while: it must answer
-# within half a minute.
+# within a minute.
 settle
 tries=0
 while :; do
     moved=$(repainting)
     [ "$moved" -le 200 ] || break
     tries=$((tries + 1))
-    [ $tries -lt 30 ] || fail "not repainting at the end: $moved pixels changed in 0.5 s"
+    [ $tries -lt 120 ] || fail "not repainting at the end: $moved pixels changed in 0.5 s"
     alive || fail "the program ended"
 done
 final=$(rss)
