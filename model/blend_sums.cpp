@@ -22,6 +22,8 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
+#include "model/tsan_edges.h"
+
 #include "model/blend_sums.h"
 #include "model/numbers.h"
 
@@ -162,8 +164,10 @@ public:
     static std::size_t TileCount(std::size_t n) { return BlockCount(n) * (BlockCount(n) + 1) / 2; }
 
     void Run() {
+        HandOver(&fork_);
         tasks_.run([this] { RunFrom(0, 0); });
         tasks_.wait();
+        TakeOver(&join_);
     }
 
 private:
@@ -177,6 +181,7 @@ private:
     // Runs tile (t, j), then whichever of the tiles it hands on to are ready:
     // one here, the other as a task of its own.
     void RunFrom(std::size_t t, std::size_t j) {
+        TakeOver(&fork_);
         for (;;) {
             alignas(64) double tile[kTile];
             HWY_DYNAMIC_DISPATCH(BlendTile)(columns_, t * kBlendBlock, j * kBlendBlock, tile);
@@ -191,11 +196,13 @@ private:
             if (j != t && t + 1 < blocks_) nextOfJ = Ready(t + 1, j);
             if (nextOfT && nextOfJ) {
                 const std::size_t ot = t + 1, oj = j;
+                HandOver(&fork_);
                 tasks_.run([this, ot, oj] { RunFrom(ot, oj); });
             } else if (nextOfJ) {
                 tt = t + 1;
                 tj = j;
             } else if (!nextOfT) {
+                HandOver(&join_);
                 return;
             }
             t = tt;
@@ -207,32 +214,44 @@ private:
     std::size_t blocks_;
     std::span<std::uint8_t> waiting_;
     tbb::task_group tasks_;
+    char fork_ = 0; // the edges of the hand-overs for ThreadSanitizer
+    char join_ = 0;
 };
 
 void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns, std::span<std::uint8_t> waiting) {
     const std::size_t n = swimmers.size();
     TileSchedule(swimmers, columns, waiting).Run();
+    const char fork = 0, join = 0;
+    HandOver(&fork);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
+                          TakeOver(&fork);
                           for (std::size_t i = rows.begin(); i < rows.end(); ++i) {
                               swimmers[i].x = static_cast<float>(columns.sx[i]);
                               swimmers[i].y = static_cast<float>(columns.sy[i]);
                               swimmers[i].wsum = static_cast<float>(columns.swsum[i]);
                           }
                           RedoOverflowed(swimmers, columns, rows.begin(), rows.end());
+                          HandOver(&join);
                       });
+    TakeOver(&join);
 }
 
 // The pass over threads row by row, every pair's weight computed twice: each
 // row reads only the copies in `columns` and the fields the pass never
 // writes, and writes only its own swimmer's sums.
 void BlendRowsOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns) {
+    const char fork = 0, join = 0;
+    HandOver(&fork);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, swimmers.size(), kRowsPerTask),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
+                          TakeOver(&fork);
                           HWY_DYNAMIC_DISPATCH(BlendRows)(columns, rows.begin(), rows.end(), swimmers.data());
                           RedoOverflowed(swimmers, columns, rows.begin(), rows.end());
+                          HandOver(&join);
                       },
                       tbb::simple_partitioner());
+    TakeOver(&join);
 }
 
 } // namespace
