@@ -17,9 +17,29 @@ wait_for() {
 
 # start_x_session WORK: starts the session with its logs and settings in the
 # folder WORK and exports its DISPLAY; returns 1, saying why, if it cannot.
+# When several sessions start at once (the real-window tests run side by
+# side), a new server now and then hands out a display that no client can
+# open; such a session is stopped and made afresh, up to three times.
 start_x_session() {
+    for start_x_attempt in 1 2 3; do
+        start_x_session_once "$1" && return 0
+        stop_x_session
+        echo "X session: attempt $start_x_attempt failed" >&2
+    done
+    return 1
+}
+
+# stop_x_session: stops the window manager and the server of the session.
+stop_x_session() {
+    for pid in ${wm_pid:-} ${xvfb_pid:-}; do kill "$pid" 2>/dev/null || true; done
+    for pid in ${wm_pid:-} ${xvfb_pid:-}; do wait "$pid" 2>/dev/null || true; done
+    wm_pid="" xvfb_pid=""
+}
+
+start_x_session_once() {
+    : >"$1/display"
     # The X server picks a free display number and writes it to descriptor 3.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>>"$1/xvfb.log" &
     xvfb_pid=$!
     wait_for 100 test -s "$1/display" || { echo "Xvfb did not start" >&2; return 1; }
     DISPLAY=:$(cat "$1/display")
@@ -35,7 +55,8 @@ start_x_session() {
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
 
-    openbox --sm-disable >"$1/openbox.log" 2>&1 &
+    wait_for 100 xprop -root || { echo "Xvfb on $DISPLAY does not answer" >&2; return 1; }
+    openbox --sm-disable >>"$1/openbox.log" 2>&1 &
     wm_pid=$!
     wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
         { echo "openbox did not start" >&2; return 1; }
