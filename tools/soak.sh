@@ -8,7 +8,7 @@
 #
 #   tools/soak.sh [SECONDS [RIVULY [SEED]]]   (default 600 s, build/rivuly, a new seed)
 #
-# The run opens with one rebuild of 32767 swimmers, stepped and drawn, so
+# The run opens with one rebuild of 32767 swimmers, stepped and drawn in 3D, so
 # that the arrays that keep their largest size reach it first; then come
 # SECONDS of random input. The warm-up is their first minute, or the first
 # third of a shorter run (20 s of the 60 s run in the test command): resident
@@ -130,11 +130,14 @@ repainting() {
     "$probe" changed "$work/b.png" "$work/a.png" 2 2 621 621 | cut -d' ' -f1
 }
 
-# The run opens with the largest swarm, so that every array, and the
-# allocator's own thresholds, reach their largest sizes before the baseline:
-# what grows after that is growth, not a first visit.
+# The run opens with the largest swarm in the 3D look, the largest frame
+# there is, so that every array, and the allocator's own thresholds, reach
+# their largest sizes before the baseline: what grows after that is growth,
+# not a first visit. (The surface keeps a large frame's lines to draw them on
+# the worker threads, and a 3D frame has three times the lines.)
 opened=$(now)
 before=$(rss)
+act click 670 218
 act count 32767
 tries=0
 # Made (its arrays are resident), then stepped and drawn (the water changes).
@@ -148,7 +151,10 @@ until [ "$(repainting)" -gt 200 ]; do
     [ $tries -lt 600 ] || fail "no frame of 32767 swimmers within a minute"
     alive || fail "the program ended with 32767 swimmers"
 done
-echo "soak: 32767 swimmers made, stepped and drawn in $(($(now) - opened)) s; then $seconds s of random input"
+# A few more frames, as the tails fill and spread out, then the plain look.
+sleep 3
+act click 670 218
+echo "soak: 32767 swimmers made, stepped and drawn in 3D in $(($(now) - opened)) s; then $seconds s of random input"
 start=$(now)
 actions=0
 baseline=""

@@ -33,6 +33,7 @@ if [ "$status" -ne 0 ]; then
     exit "$status"
 fi
 
-# A minute of random input in the real window.
+# A minute of random input in the real window, from a fixed seed so that a
+# run repeats the last one's input (tools/soak.sh by hand draws a new seed).
 echo "== soak"
-tools/soak.sh 60
+tools/soak.sh 60 build/rivuly 3
