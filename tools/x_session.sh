@@ -1,7 +1,8 @@
 # A private X session for running Rivuly's real window: Xvfb on a free display
-# and openbox for the window frame and Alt+F4. Sourced by the real-window test
-# and the screenshot script, which call start_x_session WORK and stop the
-# processes in $xvfb_pid and $wm_pid when they are done.
+# and openbox for the window frame and Alt+F4. Sourced by the real-window
+# tests, which open it with open_x_test NAME, and by the tools, which call
+# start_x_session WORK and stop the processes in $xvfb_pid and $wm_pid when
+# they are done.
 
 # Waits up to $1 tenths of a second for the command that follows to succeed.
 # (Its counter has a name of its own: callers keep counters too.)
@@ -60,4 +61,30 @@ start_x_session_once() {
     wm_pid=$!
     wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
         { echo "openbox did not start" >&2; return 1; }
+}
+
+# open_x_test NAME: the opening that every real-window test script shares.
+# Makes the work folder $work, starts the session in it, and at exit stops
+# the program (whose pid the script keeps in $app_pid), the window manager and
+# the server; the folder is kept, and said so, only when the script failed.
+# The script defines fail() before it calls this.
+open_x_test() {
+    x_test_name=$1
+    work=$(mktemp -d "${TMPDIR:-/tmp}/rivuly-$1.XXXXXX")
+    app_pid=""
+    trap close_x_test EXIT
+    trap 'exit 1' INT TERM HUP
+    start_x_session "$work" || fail "no X session"
+}
+
+close_x_test() {
+    x_test_status=$?
+    [ -z "${app_pid:-}" ] || { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
+    stop_x_session
+    if [ "$x_test_status" -ne 0 ]; then
+        echo "$x_test_name: screenshots and logs kept in $work" >&2
+    else
+        rm -rf "$work"
+    fi
+    exit "$x_test_status"
 }

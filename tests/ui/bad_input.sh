@@ -18,26 +18,8 @@ for tool in Xvfb openbox xdotool import; do
     command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/rivuly-bad-input.XXXXXX")
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-    status=$?
-    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
-    if [ "$status" -ne 0 ]; then
-        echo "bad_input: screenshots and logs kept in $work" >&2
-    else
-        rm -rf "$work"
-    fi
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
 . "$(dirname "$0")/../../tools/x_session.sh"
-start_x_session "$work" || fail "no X session"
+open_x_test bad_input
 
 QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly.log" 2>&1 &
 app_pid=$!

@@ -25,26 +25,8 @@ need import imagemagick
 need xwininfo x11-utils
 need xprop x11-utils
 
-work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-    status=$?
-    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
-    if [ "$status" -ne 0 ]; then
-        echo "e2e: screenshots and logs kept in $work" >&2
-    else
-        rm -rf "$work"
-    fi
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
 . "$(dirname "$0")/../../tools/x_session.sh"
-start_x_session "$work" || fail "no X session"
+open_x_test e2e
 
 QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly.log" 2>&1 &
 app_pid=$!

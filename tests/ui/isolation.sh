@@ -17,26 +17,8 @@ for tool in Xvfb openbox xdotool strace; do
     command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/rivuly-isolation.XXXXXX")
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-    status=$?
-    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
-    if [ "$status" -ne 0 ]; then
-        echo "isolation: logs kept in $work" >&2
-    else
-        rm -rf "$work"
-    fi
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
 . "$(dirname "$0")/../../tools/x_session.sh"
-start_x_session "$work" || fail "no X session"
+open_x_test isolation
 
 # Every call that opens, makes, removes or renames a file, and every socket.
 calls=open,openat,openat2,creat,truncate,mkdir,mkdirat,rmdir,unlink,unlinkat,rename,renameat,renameat2

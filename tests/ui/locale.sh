@@ -17,27 +17,9 @@ for tool in Xvfb openbox xdotool xprop; do
     command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
 done
 
-work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-    status=$?
-    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
-    if [ "$status" -ne 0 ]; then
-        echo "locale: logs kept in $work" >&2
-    else
-        rm -rf "$work"
-    fi
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
 [ -z "${LANG:-}${LC_ALL:-}" ] || fail "run me under env -i: LANG=${LANG:-} LC_ALL=${LC_ALL:-}"
 . "$(dirname "$0")/../../tools/x_session.sh"
-start_x_session "$work" || fail "no X session"
+open_x_test locale
 
 # open NAME ENV...: starts the program with the given environment changes,
 # finds its window by the Cyrillic title and reads the titles back.
