@@ -62,7 +62,7 @@ void BM_Frame(benchmark::State& state) {
 
 void BM_FrameOneThread(benchmark::State& state) {
     rivuly::RasterSurface surface(Water());
-    surface.SetBanding(rivuly::RasterSurface::kOneThread);
+    surface.SetSharing(rivuly::RasterSurface::kOneThread);
     DrawFrames(state, surface);
 }
 

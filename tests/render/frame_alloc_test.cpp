@@ -28,7 +28,8 @@ namespace {
 
 struct Case {
     int count;
-    RasterSurface::Banding banding;
+    RasterSurface::Sharing sharing;
+    const char* name;
 };
 
 class FrameAllocTest : public ::testing::TestWithParam<Case> {};
@@ -38,8 +39,8 @@ TEST_P(FrameAllocTest, DrawAllocatesNothingAfterTheFirstFrames) {
     swarm.Load(std::to_string(GetParam().count));
     for (int n = 0; n < 12; ++n) swarm.Tick(false);
     RasterSurface surface;
-    surface.SetBanding(GetParam().banding);
-    // Two frames: the second is the first to be cut into bands or layers.
+    surface.SetSharing(GetParam().sharing);
+    // Two frames: the second is the first to be kept and drawn in runs.
     for (int frame = 0; frame < 2; ++frame) {
         Draw(swarm, true, surface);
         surface.Finish();
@@ -53,9 +54,11 @@ TEST_P(FrameAllocTest, DrawAllocatesNothingAfterTheFirstFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameAllocTest,
-                         ::testing::Values(Case{100, RasterSurface::kOneThread}, Case{100, {}},
-                                           Case{1000, {32, 0, RasterSurface::kSize}},
-                                           Case{1000, {32, 0, 4}})); // bunched: in layers
+                         ::testing::Values(Case{100, RasterSurface::kOneThread, "OneThread"},
+                                           Case{100, {}, "AsTheWindowDraws"},
+                                           Case{100, {16, 0}, "KeptInOneRun"},
+                                           Case{1000, {16, 0}, "KeptInRuns"}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace rivuly

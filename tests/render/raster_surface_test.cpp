@@ -1,3 +1,6 @@
+// oneTBB before Qt: Qt defines `emit` as a macro, and oneTBB uses the word.
+#include <tbb/task_arena.h>
+
 #include <QImage>
 #include <QPoint>
 #include <QTest>
@@ -97,8 +100,8 @@ private slots:
     void laterSwimmerCoversEarlier();
     void threeDLook();
     void aWrapLeavesAGap();
-    void bandsDrawWhatOneThreadDraws_data();
-    void bandsDrawWhatOneThreadDraws();
+    void runsDrawWhatOneThreadDraws_data();
+    void runsDrawWhatOneThreadDraws();
     void aFrameIsDrawnWhenItIsRead();
     void agreesWithQPainter();
 };
@@ -330,37 +333,39 @@ void RasterSurfaceTest::aWrapLeavesAGap() {
     QVERIFY(image.pixel(610, 308) != RasterSurface::kBackgroundColor);
 }
 
-void RasterSurfaceTest::bandsDrawWhatOneThreadDraws_data() {
+void RasterSurfaceTest::runsDrawWhatOneThreadDraws_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("ticks");
-    QTest::addColumn<int>("bands");
-    QTest::addColumn<qint64>("crowding");
-    const qint64 anyCrowd = RasterSurface::kSize;
-    QTest::newRow("100 swimmers at start-up, 7 bands") << 100 << 12 << 7 << anyCrowd;
-    QTest::newRow("1000 swimmers, 32 bands") << 1000 << 40 << 32 << anyCrowd;
-    QTest::newRow("2000 swimmers, a band a row") << 2000 << 24 << RasterSurface::kSize << anyCrowd;
-    // Bunched at the homes: cut by the order of the lines, into layers.
-    QTest::newRow("1000 swimmers bunched, in layers") << 1000 << 12 << 32 << qint64{4};
-    QTest::newRow("100 swimmers bunched, in layers") << 100 << 12 << 32 << qint64{0};
+    QTest::addColumn<int>("runs");
+    // Without the 3D look a frame has 9 lines a swimmer, with it 27.
+    QTest::newRow("100 swimmers at start-up, kept, one run") << 100 << 12 << 16;
+    QTest::newRow("1000 swimmers bunched at their homes, up to 6 runs") << 1000 << 12 << 16;
+    QTest::newRow("1000 swimmers spread out, up to 6 runs") << 1000 << 300 << 16;
+    QTest::newRow("2000 swimmers, two runs") << 2000 << 40 << 2;
 }
 
-// The bands of a frame are cut from the frame before, so each surface draws
-// a few frames of a running swarm; the images agree at every frame.
-void RasterSurfaceTest::bandsDrawWhatOneThreadDraws() {
+// A large frame is kept from the size of the frame before, so each surface
+// draws a few frames of a running swarm; the images agree at every frame.
+// The worker threads are eight whatever the machine, so that the runs are
+// as many as the rows ask for.
+void RasterSurfaceTest::runsDrawWhatOneThreadDraws() {
     QFETCH(int, count);
     QFETCH(int, ticks);
-    QFETCH(int, bands);
-    QFETCH(qint64, crowding);
+    QFETCH(int, runs);
     rivuly::Swarm swarm = RealSwarm(count, ticks);
     RasterSurface one(Pattern(804, 804));
-    one.SetBanding(RasterSurface::kOneThread);
-    RasterSurface banded(Pattern(804, 804));
-    banded.SetBanding({bands, 0, crowding});
+    one.SetSharing(RasterSurface::kOneThread);
+    RasterSurface shared(Pattern(804, 804));
+    shared.SetSharing({runs, 0});
+    tbb::task_arena eight(8);
     for (int frame = 0; frame < 3; ++frame) {
         for (const bool threeD : {true, false}) {
             rivuly::Draw(swarm, threeD, one);
-            rivuly::Draw(swarm, threeD, banded);
-            QCOMPARE(banded.Image(), one.Image());
+            eight.execute([&] {
+                rivuly::Draw(swarm, threeD, shared);
+                shared.Finish();
+            });
+            QCOMPARE(shared.Image(), one.Image());
         }
         swarm.Tick(false);
     }
@@ -371,7 +376,7 @@ void RasterSurfaceTest::bandsDrawWhatOneThreadDraws() {
 // draws them, and a clear drops those not yet drawn.
 void RasterSurfaceTest::aFrameIsDrawnWhenItIsRead() {
     RasterSurface surface;
-    surface.SetBanding({32, 0, RasterSurface::kSize});
+    surface.SetSharing({16, 0});
     surface.SetPenColor(0);
     Line(surface, 3, {10, 10}, {20, 10});
     surface.Clear();
