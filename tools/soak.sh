@@ -174,6 +174,7 @@ while IFS='|' read -r kind a b c d e f; do
         settle
         baseline=$(rss)
         baseline_at=$elapsed
+        cp "/proc/$app_pid/smaps" "$work/smaps.warm" 2>/dev/null || true
     fi
     act "$kind" "$a" "$b" "$c" "$d" "$e" "$f" 2>>"$work/xdotool.log" || true
     actions=$((actions + 1))
@@ -193,6 +194,8 @@ while :; do
     alive || fail "the program ended"
 done
 final=$(rss)
+# What each mapping holds, kept with the logs if the run fails.
+cp "/proc/$app_pid/smaps" "$work/smaps.end" 2>/dev/null || true
 [ -n "$baseline" ] || fail "the run ended before the warm-up did"
 growth=$((final - baseline))
 echo "soak: $seconds s, $actions random actions, seed $seed; alive, repainting ($moved pixels changed in 0.5 s)"
