@@ -1,6 +1,7 @@
 // oneTBB before Qt: Qt defines `emit` as a macro, and oneTBB uses the word.
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "render/raster_surface.h"
 
@@ -16,7 +17,12 @@ constexpr std::size_t kLeastRun = 4096;
 
 } // namespace
 
-RasterSurface::RasterSurface(const QImage& background) : background_(kSize, kSize, QImage::Format_RGB32) {
+struct RasterSurface::Runs {
+    tbb::task_group group;
+};
+
+RasterSurface::RasterSurface(const QImage& background)
+    : background_(kSize, kSize, QImage::Format_RGB32), runs_(std::make_unique<Runs>()) {
     background_.fill(kBackgroundColor);
     if (!background.isNull()) {
         QPainter painter(&background_);
@@ -25,18 +31,58 @@ RasterSurface::RasterSurface(const QImage& background) : background_(kSize, kSiz
     image_ = background_.copy();
 }
 
+RasterSurface::RasterSurface(const RasterSurface& other)
+    : background_((other.runs_->group.wait(), other.background_)),
+      image_(other.image_),
+      color_(other.color_),
+      width_(other.width_),
+      x_(other.x_),
+      y_(other.y_),
+      sharing_(other.sharing_),
+      cleared_(other.cleared_),
+      drawNow_(other.drawNow_),
+      linesSinceClear_(other.linesSinceClear_),
+      lines_(other.lines_),
+      expected_(other.expected_),
+      runCount_(other.runCount_),
+      started_(other.started_),
+      nextCut_(other.nextCut_),
+      runs_(std::make_unique<Runs>()),
+      layers_(other.layers_) {
+    // What the other's runs drew is in the image this copy shares until
+    // now; the rest of the frame goes onto a copy of its own.
+    if (started_ > 0) pixels_ = reinterpret_cast<std::uint32_t*>(image_.bits());
+}
+
+RasterSurface::~RasterSurface() noexcept { runs_->group.wait(); }
+
 void RasterSurface::Clear() {
-    // The lines before are dropped undrawn. A frame after a large one is
-    // kept for Finish, which also makes the copy of the background.
+    // Lines not yet finished are drawn first: their runs may be under way,
+    // and the layers must be left empty. The clear then covers them.
+    if (started_ > 0) Finish();
     lines_.clear();
     drawNow_ = linesSinceClear_ < sharing_.threadsFrom;
+    expected_ = linesSinceClear_;
     linesSinceClear_ = 0;
     if (drawNow_) {
         CopyBackground(reinterpret_cast<std::uint32_t*>(image_.bits()), 0, kSize - 1);
         cleared_ = false;
-    } else {
-        cleared_ = true;
+        return;
     }
+    // A frame after a large one is kept; the copy of the background comes
+    // with its first run.
+    cleared_ = true;
+    const auto most = static_cast<std::size_t>(
+        std::clamp(std::min(sharing_.runs, tbb::this_task_arena::max_concurrency()), 1, 64));
+    runCount_ = std::clamp<std::size_t>(expected_ / kLeastRun, 1, most);
+    nextCut_ = runCount_ > 1 ? Cut(1) : SIZE_MAX;
+    if (layers_.size() < runCount_ - 1) {
+        layers_.resize(runCount_ - 1);
+        for (Layer& layer : layers_) layer.pixels.resize(std::size_t{kSize} * kSize);
+    }
+    // Room for a frame a little larger than the last, so that the lines
+    // need not move while the runs read them.
+    lines_.reserve(expected_ + expected_ / 8);
 }
 
 void RasterSurface::CopyBackground(std::uint32_t* pixels, int top, int bottom) const {
@@ -58,13 +104,21 @@ void RasterSurface::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
     // Only a line that reaches a row of the image is drawn or kept.
     const std::int64_t reach = width_ <= 1 ? 0 : width_;
     if (std::int64_t{std::max(y_, y)} + reach >= 0 && std::int64_t{std::min(y_, y)} - reach < kSize) {
-        const Line line{{x_, y_, x, y, width_}, color_};
         if (drawNow_) {
             // bits() each time: a copy of the surface shares the image until one of them draws.
-            FillSegment(line.segment, line.color,
+            FillSegment({x_, y_, x, y, width_}, color_,
                         {reinterpret_cast<std::uint32_t*>(image_.bits()), kSize, kSize, 0, kSize - 1});
         } else {
-            lines_.push_back(line);
+            // A move of the lines waits for the runs that read them.
+            if (lines_.size() == lines_.capacity() && started_ > 0) runs_->group.wait();
+            Line& line = lines_.emplace_back();
+            line.segment.x0 = x_;
+            line.segment.y0 = y_;
+            line.segment.x1 = x;
+            line.segment.y1 = y;
+            line.segment.width = width_;
+            line.color = color_;
+            if (lines_.size() == nextCut_) StartRun();
         }
         ++linesSinceClear_;
     }
@@ -72,20 +126,48 @@ void RasterSurface::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
     y_ = y;
 }
 
-void RasterSurface::Finish() {
-    if (!cleared_ && lines_.empty()) return;
+void RasterSurface::StartRun() {
     // Fetched here, on this thread, so that the image is detached before the
     // runs share its pixels. Its rows follow each other with no gap.
-    auto* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
-    DrawInRuns(pixels);
-    cleared_ = false;
-    lines_.clear();
+    if (started_ == 0) pixels_ = reinterpret_cast<std::uint32_t*>(image_.bits());
+    const std::size_t run = started_++;
+    const std::size_t begin = std::min(Cut(run), lines_.size());
+    const std::size_t end = run + 1 == runCount_ ? lines_.size() : std::min(Cut(run + 1), lines_.size());
+    nextCut_ = run + 2 < runCount_ ? Cut(run + 2) : SIZE_MAX;
+    const Line* lines = lines_.data();
+    std::uint32_t* pixels = pixels_;
+    if (run == 0) {
+        const bool cleared = cleared_;
+        runs_->group.run([this, lines, begin, end, pixels, cleared] {
+            if (cleared) CopyBackground(pixels, 0, kSize - 1);
+            DrawRun(lines, begin, end, pixels, nullptr);
+        });
+    } else {
+        Layer& layer = layers_[run - 1];
+        runs_->group.run([this, lines, begin, end, &layer] {
+            std::fill(std::begin(layer.spans), std::end(layer.spans), Span{});
+            DrawRun(lines, begin, end, layer.pixels.data(), layer.spans);
+        });
+    }
 }
 
-void RasterSurface::DrawRun(std::size_t begin, std::size_t end, std::uint32_t* pixels, Span* spans) {
+void RasterSurface::Finish() {
+    if (!cleared_ && lines_.empty()) return;
+    while (started_ < runCount_) StartRun();
+    runs_->group.wait();
+    ComposeLayers(pixels_);
+    cleared_ = false;
+    lines_.clear();
+    started_ = 0;
+    runCount_ = 1;
+    nextCut_ = SIZE_MAX;
+}
+
+void RasterSurface::DrawRun(const Line* lines, std::size_t begin, std::size_t end, std::uint32_t* pixels,
+                            Span* spans) const {
     const RowBand rows{pixels, kSize, kSize, 0, kSize - 1};
     for (std::size_t i = begin; i < end; ++i) {
-        const Line& line = lines_[i];
+        const Line& line = lines[i];
         FillSegment(line.segment, line.color, rows);
         if (spans == nullptr) continue;
         // The box the pen can reach, cut to the image, widens the spans of
@@ -105,33 +187,9 @@ void RasterSurface::DrawRun(std::size_t begin, std::size_t end, std::uint32_t* p
     }
 }
 
-void RasterSurface::DrawInRuns(std::uint32_t* pixels) {
-    const std::size_t lines = lines_.size();
-    const auto most = static_cast<std::size_t>(
-        std::clamp(std::min(sharing_.runs, tbb::this_task_arena::max_concurrency()), 1, 64));
-    const std::size_t runs = std::clamp<std::size_t>(lines / kLeastRun, 1, most);
-    if (runs == 1) {
-        if (cleared_) CopyBackground(pixels, 0, kSize - 1);
-        DrawRun(0, lines, pixels, nullptr);
-        return;
-    }
-    if (layers_.size() < runs - 1) {
-        layers_.resize(runs - 1);
-        for (Layer& layer : layers_) layer.pixels.resize(std::size_t{kSize} * kSize);
-    }
-    // The first run goes straight onto the image, each other into its layer.
-    tbb::parallel_for(std::size_t{0}, runs, [&](std::size_t run) {
-        const std::size_t begin = lines * run / runs;
-        const std::size_t end = lines * (run + 1) / runs;
-        if (run == 0) {
-            if (cleared_) CopyBackground(pixels, 0, kSize - 1);
-            DrawRun(begin, end, pixels, nullptr);
-        } else {
-            Layer& layer = layers_[run - 1];
-            std::fill(std::begin(layer.spans), std::end(layer.spans), Span{});
-            DrawRun(begin, end, layer.pixels.data(), layer.spans);
-        }
-    });
+void RasterSurface::ComposeLayers(std::uint32_t* pixels) {
+    const std::size_t runs = runCount_;
+    if (runs == 1) return;
     // Band by band, the layers go onto the image in their order, a later one
     // over an earlier one, and are left empty for the next frame.
     tbb::parallel_for(0, kBands, [&](int band) {

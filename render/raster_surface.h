@@ -3,6 +3,7 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "render/line_raster.h"
@@ -17,22 +18,24 @@ namespace rivuly {
 // what lies outside it is clipped.
 //
 // A small frame is drawn line by line as the lines come. A large one is
-// kept and drawn all at once when the frame is finished (Finish, or reading
-// the image, which finishes first), on several cores: its lines are cut, in
-// their order, into runs drawn side by side, the first onto the image and
-// each other into a layer of its own; the layers then go onto the image in
-// their order, band by band of rows, so a later line still covers an earlier
-// one. Every way gives the image of drawing the lines one by one.
+// kept and drawn on several cores: its lines are cut, in their order, into
+// runs drawn side by side, the first onto the image and each other into a
+// layer of its own; the layers then go onto the image in their order, band
+// by band of rows, so a later line still covers an earlier one. A run starts
+// on a worker thread as soon as its lines are in, while later lines still
+// come; the last runs start, and the layers go onto the image, when the
+// frame is finished (Finish, or reading the image, which finishes first).
+// Every way gives the image of drawing the lines one by one.
 class RasterSurface : public Surface {
 public:
     static constexpr int kSize = 621; // client area, pixels on each side
     static constexpr QRgb kBackgroundColor = 0xffc0ffc0; // pale green, where no picture covers
 
     // How a frame is shared out. Once the frame before had at least
-    // `threadsFrom` lines, a frame is kept for Finish and cut into up to
-    // `runs` runs of lines (no more than the worker threads, and none
-    // shorter than a few thousand lines). A smaller frame is drawn on the
-    // calling thread, line by line as they come.
+    // `threadsFrom` lines, a frame is kept and cut into up to `runs` runs of
+    // lines (no more than the worker threads, and none shorter than a few
+    // thousand lines), as long as that frame's. A smaller frame is drawn on
+    // the calling thread, line by line as they come.
     struct Sharing {
         int runs = 16;
         std::size_t threadsFrom = 100000;
@@ -42,6 +45,11 @@ public:
     // The background picture's top-left kSize x kSize pixels are used; a
     // null or smaller picture leaves the background colour showing.
     explicit RasterSurface(const QImage& background = QImage());
+    ~RasterSurface() noexcept override; // waits for the runs under way
+    // A copy has the same image, pen, position and kept lines, and goes on
+    // from there on its own. The runs under way on the other are waited for.
+    RasterSurface(const RasterSurface& other);
+    RasterSurface& operator=(const RasterSurface&) = delete;
 
     void Clear() override;
     DeviceContext GetDeviceContext() override { return DeviceContext{1}; }
@@ -89,9 +97,14 @@ private:
         Span spans[kBands];
     };
 
-    void DrawInRuns(std::uint32_t* pixels);
-    void DrawRun(std::size_t begin, std::size_t end, std::uint32_t* pixels, Span* spans);
+    // Where run `run` of the frame begins in lines_, as it was cut.
+    std::size_t Cut(std::size_t run) const { return expected_ * run / runCount_; }
+    // Hands the next run to the worker threads: the lines from its cut to
+    // the next (or to the end, for the last run), as many as have come.
+    void StartRun();
+    void DrawRun(const Line* lines, std::size_t begin, std::size_t end, std::uint32_t* pixels, Span* spans) const;
     void CopyBackground(std::uint32_t* pixels, int top, int bottom) const;
+    void ComposeLayers(std::uint32_t* pixels);
 
     QImage background_;
     QImage image_;
@@ -104,9 +117,22 @@ private:
     bool cleared_ = false; // the image goes back to the background before the lines
     bool drawNow_ = true;  // lines are drawn as they come, not kept for Finish
     std::size_t linesSinceClear_ = 0;
-    // The lines kept for Finish, in the order they came. Their room is kept
-    // from frame to frame: it grows to the largest frame and no further.
+    // The lines kept, in the order they came. Their room is kept from frame
+    // to frame: it grows to the largest frame and no further. It never moves
+    // while a run reads it.
     std::vector<Line> lines_;
+    // The runs of a kept frame: cut at multiples of 1 / runCount_ of the
+    // lines expected (as many as the frame before had); started_ of them
+    // are with the workers.
+    std::size_t expected_ = 0;
+    std::size_t runCount_ = 1;
+    std::size_t started_ = 0;
+    std::size_t nextCut_ = SIZE_MAX; // the count of lines that starts the next run
+    std::uint32_t* pixels_ = nullptr; // the image's, fetched before the first run
+    // The runs under way on the worker threads (oneTBB's, kept out of this
+    // header, which Qt's sources include).
+    struct Runs;
+    std::unique_ptr<Runs> runs_;
     // Made at the first frame drawn in runs, one for each run after the
     // first, and kept.
     std::vector<Layer> layers_;

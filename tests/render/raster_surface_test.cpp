@@ -103,6 +103,7 @@ private slots:
     void runsDrawWhatOneThreadDraws_data();
     void runsDrawWhatOneThreadDraws();
     void aFrameIsDrawnWhenItIsRead();
+    void aCopyGoesOnFromTheFrameUnderWay();
     void agreesWithQPainter();
 };
 
@@ -337,11 +338,16 @@ void RasterSurfaceTest::runsDrawWhatOneThreadDraws_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("ticks");
     QTest::addColumn<int>("runs");
-    // Without the 3D look a frame has 9 lines a swimmer, with it 27.
-    QTest::newRow("100 swimmers at start-up, kept, one run") << 100 << 12 << 16;
-    QTest::newRow("1000 swimmers bunched at their homes, up to 6 runs") << 1000 << 12 << 16;
-    QTest::newRow("1000 swimmers spread out, up to 6 runs") << 1000 << 300 << 16;
-    QTest::newRow("2000 swimmers, two runs") << 2000 << 40 << 2;
+    QTest::addColumn<bool>("threeDFirst");
+    // Without the 3D look a frame has 9 lines a swimmer, with it 27; the
+    // runs are cut by the size of the frame before.
+    QTest::newRow("100 swimmers at start-up, kept, one run") << 100 << 12 << 16 << true;
+    QTest::newRow("1000 swimmers bunched at their homes, up to 6 runs") << 1000 << 12 << 16 << true;
+    QTest::newRow("1000 swimmers spread out, up to 6 runs") << 1000 << 300 << 16 << true;
+    QTest::newRow("2000 swimmers, two runs") << 2000 << 40 << 2 << true;
+    // Three times the lines of the frame before: more than their room, which
+    // grows while runs are under way.
+    QTest::newRow("1000 swimmers, frames growing threefold") << 1000 << 40 << 16 << false;
 }
 
 // A large frame is kept from the size of the frame before, so each surface
@@ -352,6 +358,7 @@ void RasterSurfaceTest::runsDrawWhatOneThreadDraws() {
     QFETCH(int, count);
     QFETCH(int, ticks);
     QFETCH(int, runs);
+    QFETCH(bool, threeDFirst);
     rivuly::Swarm swarm = RealSwarm(count, ticks);
     RasterSurface one(Pattern(804, 804));
     one.SetSharing(RasterSurface::kOneThread);
@@ -359,7 +366,7 @@ void RasterSurfaceTest::runsDrawWhatOneThreadDraws() {
     shared.SetSharing({runs, 0});
     tbb::task_arena eight(8);
     for (int frame = 0; frame < 3; ++frame) {
-        for (const bool threeD : {true, false}) {
+        for (const bool threeD : {threeDFirst, !threeDFirst}) {
             rivuly::Draw(swarm, threeD, one);
             eight.execute([&] {
                 rivuly::Draw(swarm, threeD, shared);
@@ -386,6 +393,36 @@ void RasterSurfaceTest::aFrameIsDrawnWhenItIsRead() {
     Line(surface, 1, {30, 31}, {30, 31});
     surface.Finish();
     QCOMPARE(Painted(surface.Image()).size(), std::size_t{4});
+}
+
+// A copy taken while a frame's runs are under way finishes that frame as the
+// surface itself does, and each then goes on alone; a clear at such a time
+// leaves nothing of the frame.
+void RasterSurfaceTest::aCopyGoesOnFromTheFrameUnderWay() {
+    const rivuly::Swarm swarm = RealSwarm(1000, 40);
+    RasterSurface one(Pattern(804, 804));
+    one.SetSharing(RasterSurface::kOneThread);
+    RasterSurface shared(Pattern(804, 804));
+    shared.SetSharing({16, 0});
+    tbb::task_arena eight(8);
+    eight.execute([&] {
+        for (RasterSurface* surface : {&one, &shared}) {
+            rivuly::Draw(swarm, true, *surface);
+            rivuly::Draw(swarm, true, *surface); // kept: the frame before was large
+        }
+        QVERIFY(shared.Unfinished());
+        RasterSurface copy = shared;
+        QCOMPARE(copy.Image(), one.Image());
+        QCOMPARE(shared.Image(), one.Image());
+        rivuly::Draw(swarm, false, copy);
+        rivuly::Draw(swarm, false, one);
+        QCOMPARE(copy.Image(), one.Image());
+        // A clear while the runs are under way: only the new frame shows.
+        rivuly::Draw(swarm, true, shared);
+        QVERIFY(shared.Unfinished());
+        rivuly::Draw(swarm, false, shared);
+        QCOMPARE(shared.Image(), one.Image());
+    });
 }
 
 // The same 100-swimmer frame, 3D look, drawn by QPainter with aliased round
