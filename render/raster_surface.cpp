@@ -43,6 +43,7 @@ RasterSurface::RasterSurface(const RasterSurface& other)
       drawNow_(other.drawNow_),
       linesSinceClear_(other.linesSinceClear_),
       lines_(other.lines_),
+      kept_(other.kept_),
       expected_(other.expected_),
       runCount_(other.runCount_),
       started_(other.started_),
@@ -60,7 +61,7 @@ void RasterSurface::Clear() {
     // Lines not yet finished are drawn first: their runs may be under way,
     // and the layers must be left empty. The clear then covers them.
     if (started_ > 0) Finish();
-    lines_.clear();
+    kept_ = 0;
     drawNow_ = linesSinceClear_ < sharing_.threadsFrom;
     expected_ = linesSinceClear_;
     linesSinceClear_ = 0;
@@ -82,7 +83,7 @@ void RasterSurface::Clear() {
     }
     // Room for a frame a little larger than the last, so that the lines
     // need not move while the runs read them.
-    lines_.reserve(expected_ + expected_ / 8);
+    if (lines_.size() < expected_ + expected_ / 8) lines_.resize(expected_ + expected_ / 8);
 }
 
 void RasterSurface::CopyBackground(std::uint32_t* pixels, int top, int bottom) const {
@@ -101,24 +102,25 @@ void RasterSurface::MoveTo(DeviceContext, std::int32_t x, std::int32_t y) {
 }
 
 void RasterSurface::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
-    // Only a line that reaches a row of the image is drawn or kept.
-    const std::int64_t reach = width_ <= 1 ? 0 : width_;
+    // Only a line that reaches a row of the image is drawn or kept. The pen
+    // reaches no further than its width (none for a plain line): the test
+    // may let a line through that misses by a row, never stop one that hits.
+    const std::int64_t reach = width_;
     if (std::int64_t{std::max(y_, y)} + reach >= 0 && std::int64_t{std::min(y_, y)} - reach < kSize) {
         if (drawNow_) {
             // bits() each time: a copy of the surface shares the image until one of them draws.
             FillSegment({x_, y_, x, y, width_}, color_,
                         {reinterpret_cast<std::uint32_t*>(image_.bits()), kSize, kSize, 0, kSize - 1});
         } else {
-            // A move of the lines waits for the runs that read them.
-            if (lines_.size() == lines_.capacity() && started_ > 0) runs_->group.wait();
-            Line& line = lines_.emplace_back();
+            if (kept_ == lines_.size()) MakeRoom();
+            Line& line = lines_[kept_++];
             line.segment.x0 = x_;
             line.segment.y0 = y_;
             line.segment.x1 = x;
             line.segment.y1 = y;
             line.segment.width = width_;
             line.color = color_;
-            if (lines_.size() == nextCut_) StartRun();
+            if (kept_ == nextCut_) StartRun();
         }
         ++linesSinceClear_;
     }
@@ -126,17 +128,26 @@ void RasterSurface::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
     y_ = y;
 }
 
+void RasterSurface::MakeRoom() {
+    // A move of the lines waits for the runs that read them.
+    if (started_ > 0) runs_->group.wait();
+    lines_.resize(std::max<std::size_t>(2 * lines_.size(), 1024));
+}
+
 void RasterSurface::StartRun() {
     // Fetched here, on this thread, so that the image is detached before the
     // runs share its pixels. Its rows follow each other with no gap.
     if (started_ == 0) pixels_ = reinterpret_cast<std::uint32_t*>(image_.bits());
     const std::size_t run = started_++;
-    const std::size_t begin = std::min(Cut(run), lines_.size());
-    const std::size_t end = run + 1 == runCount_ ? lines_.size() : std::min(Cut(run + 1), lines_.size());
+    const std::size_t begin = std::min(Cut(run), kept_);
+    const std::size_t end = run + 1 == runCount_ ? kept_ : std::min(Cut(run + 1), kept_);
     nextCut_ = run + 2 < runCount_ ? Cut(run + 2) : SIZE_MAX;
     const Line* lines = lines_.data();
     std::uint32_t* pixels = pixels_;
-    if (run == 0) {
+    if (runCount_ == 1) { // the whole frame, here and now
+        if (cleared_) CopyBackground(pixels, 0, kSize - 1);
+        DrawRun(lines, begin, end, pixels, nullptr);
+    } else if (run == 0) {
         const bool cleared = cleared_;
         runs_->group.run([this, lines, begin, end, pixels, cleared] {
             if (cleared) CopyBackground(pixels, 0, kSize - 1);
@@ -152,12 +163,12 @@ void RasterSurface::StartRun() {
 }
 
 void RasterSurface::Finish() {
-    if (!cleared_ && lines_.empty()) return;
+    if (!cleared_ && kept_ == 0) return;
     while (started_ < runCount_) StartRun();
     runs_->group.wait();
     ComposeLayers(pixels_);
     cleared_ = false;
-    lines_.clear();
+    kept_ = 0;
     started_ = 0;
     runCount_ = 1;
     nextCut_ = SIZE_MAX;

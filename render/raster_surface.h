@@ -61,7 +61,7 @@ public:
     /// Draws what was cleared and drawn since the last Finish into the image.
     void Finish();
     /// Whether a clear or lines wait for Finish.
-    bool Unfinished() const { return cleared_ || !lines_.empty(); }
+    bool Unfinished() const { return cleared_ || kept_ > 0; }
     /// What the surface shows, everything drawn so far included: kSize x
     /// kSize pixels, format RGB32.
     const QImage& Image() {
@@ -102,6 +102,8 @@ private:
     // Hands the next run to the worker threads: the lines from its cut to
     // the next (or to the end, for the last run), as many as have come.
     void StartRun();
+    // Room for more lines than there is.
+    void MakeRoom();
     void DrawRun(const Line* lines, std::size_t begin, std::size_t end, std::uint32_t* pixels, Span* spans) const;
     void CopyBackground(std::uint32_t* pixels, int top, int bottom) const;
     void ComposeLayers(std::uint32_t* pixels);
@@ -117,10 +119,11 @@ private:
     bool cleared_ = false; // the image goes back to the background before the lines
     bool drawNow_ = true;  // lines are drawn as they come, not kept for Finish
     std::size_t linesSinceClear_ = 0;
-    // The lines kept, in the order they came. Their room is kept from frame
-    // to frame: it grows to the largest frame and no further. It never moves
-    // while a run reads it.
+    // The lines kept, in the order they came: the first kept_. Their room is
+    // kept from frame to frame: it grows to the largest frame and a little
+    // more, no further. It never moves while a run reads it.
     std::vector<Line> lines_;
+    std::size_t kept_ = 0;
     // The runs of a kept frame: cut at multiples of 1 / runCount_ of the
     // lines expected (as many as the frame before had); started_ of them
     // are with the workers.

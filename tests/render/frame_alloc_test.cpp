@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "model/swarm.h"
 #include "render/draw.h"
@@ -32,7 +37,16 @@ struct Case {
     const char* name;
 };
 
-class FrameAllocTest : public ::testing::TestWithParam<Case> {};
+class FrameAllocTest : public ::testing::TestWithParam<Case> {
+protected:
+    // The threading library starts its workers on first use, and that start
+    // allocates: it is the library's bookkeeping, not the frame's. Keeping
+    // every worker busy for a moment once makes them all before any count.
+    static void SetUpTestSuite() {
+        const int workers = tbb::this_task_arena::max_concurrency();
+        tbb::parallel_for(0, 4 * workers, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    }
+};
 
 TEST_P(FrameAllocTest, DrawAllocatesNothingAfterTheFirstFrames) {
     Swarm swarm;
