@@ -1,9 +1,12 @@
 // oneTBB before Qt: Qt defines `emit` as a macro, and oneTBB uses the word.
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include "render/raster_surface.h"
+
+#include "model/tsan_edges.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -19,6 +22,8 @@ constexpr std::size_t kLeastRun = 4096;
 
 struct RasterSurface::Runs {
     tbb::task_group group;
+    char fork = 0; // the edges of the hand-overs for ThreadSanitizer
+    char join = 0;
 };
 
 RasterSurface::RasterSurface(const QImage& background)
@@ -32,7 +37,7 @@ RasterSurface::RasterSurface(const QImage& background)
 }
 
 RasterSurface::RasterSurface(const RasterSurface& other)
-    : background_((other.runs_->group.wait(), other.background_)),
+    : background_((other.runs_->group.wait(), TakeOver(&other.runs_->join), other.background_)),
       image_(other.image_),
       color_(other.color_),
       width_(other.width_),
@@ -55,7 +60,10 @@ RasterSurface::RasterSurface(const RasterSurface& other)
     if (started_ > 0) pixels_ = reinterpret_cast<std::uint32_t*>(image_.bits());
 }
 
-RasterSurface::~RasterSurface() noexcept { runs_->group.wait(); }
+RasterSurface::~RasterSurface() noexcept {
+    runs_->group.wait();
+    TakeOver(&runs_->join);
+}
 
 void RasterSurface::Clear() {
     // Lines not yet finished are drawn first: their runs may be under way,
@@ -130,7 +138,10 @@ void RasterSurface::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
 
 void RasterSurface::MakeRoom() {
     // A move of the lines waits for the runs that read them.
-    if (started_ > 0) runs_->group.wait();
+    if (started_ > 0) {
+        runs_->group.wait();
+        TakeOver(&runs_->join);
+    }
     lines_.resize(std::max<std::size_t>(2 * lines_.size(), 1024));
 }
 
@@ -149,15 +160,23 @@ void RasterSurface::StartRun() {
         DrawRun(lines, begin, end, pixels, nullptr);
     } else if (run == 0) {
         const bool cleared = cleared_;
-        runs_->group.run([this, lines, begin, end, pixels, cleared] {
+        Runs* edges = runs_.get();
+        HandOver(&edges->fork);
+        runs_->group.run([this, edges, lines, begin, end, pixels, cleared] {
+            TakeOver(&edges->fork);
             if (cleared) CopyBackground(pixels, 0, kSize - 1);
             DrawRun(lines, begin, end, pixels, nullptr);
+            HandOver(&edges->join);
         });
     } else {
-        Layer& layer = layers_[run - 1];
-        runs_->group.run([this, lines, begin, end, &layer] {
-            std::fill(std::begin(layer.spans), std::end(layer.spans), Span{});
-            DrawRun(lines, begin, end, layer.pixels.data(), layer.spans);
+        Layer* layer = &layers_[run - 1];
+        Runs* edges = runs_.get();
+        HandOver(&edges->fork);
+        runs_->group.run([this, edges, lines, begin, end, layer] {
+            TakeOver(&edges->fork);
+            std::fill(std::begin(layer->spans), std::end(layer->spans), Span{});
+            DrawRun(lines, begin, end, layer->pixels.data(), layer->spans);
+            HandOver(&edges->join);
         });
     }
 }
@@ -166,6 +185,7 @@ void RasterSurface::Finish() {
     if (!cleared_ && kept_ == 0) return;
     while (started_ < runCount_) StartRun();
     runs_->group.wait();
+    TakeOver(&runs_->join);
     ComposeLayers(pixels_);
     cleared_ = false;
     kept_ = 0;
@@ -203,24 +223,33 @@ void RasterSurface::ComposeLayers(std::uint32_t* pixels) {
     if (runs == 1) return;
     // Band by band, the layers go onto the image in their order, a later one
     // over an earlier one, and are left empty for the next frame.
-    tbb::parallel_for(0, kBands, [&](int band) {
-        const int top = band * kBandRows;
-        const int bottom = std::min(top + kBandRows, kSize) - 1;
-        for (std::size_t run = 1; run < runs; ++run) {
-            Layer& layer = layers_[run - 1];
-            const Span span = layer.spans[band];
-            for (int row = top; row <= bottom && span.left <= span.right; ++row) {
-                const std::size_t at = std::size_t{kSize} * static_cast<std::size_t>(row);
-                std::uint32_t* colors = layer.pixels.data() + at;
-                std::uint32_t* out = pixels + at;
-                for (int column = span.left; column <= span.right; ++column) {
-                    const std::uint32_t color = colors[column];
-                    out[column] = color != 0 ? color : out[column];
-                    colors[column] = 0;
+    Runs* edges = runs_.get();
+    Layer* layers = layers_.data();
+    const auto compose = [edges, layers, pixels, runs](const tbb::blocked_range<int>& bands) {
+        TakeOver(&edges->fork);
+        for (int band = bands.begin(); band != bands.end(); ++band) {
+            const int top = band * kBandRows;
+            const int bottom = std::min(top + kBandRows, kSize) - 1;
+            for (std::size_t run = 1; run < runs; ++run) {
+                Layer& layer = layers[run - 1];
+                const Span span = layer.spans[band];
+                for (int row = top; row <= bottom && span.left <= span.right; ++row) {
+                    const std::size_t at = std::size_t{kSize} * static_cast<std::size_t>(row);
+                    std::uint32_t* colors = layer.pixels.data() + at;
+                    std::uint32_t* out = pixels + at;
+                    for (int column = span.left; column <= span.right; ++column) {
+                        const std::uint32_t color = colors[column];
+                        out[column] = color != 0 ? color : out[column];
+                        colors[column] = 0;
+                    }
                 }
             }
         }
-    });
+        HandOver(&edges->join);
+    };
+    HandOver(&edges->fork);
+    tbb::parallel_for(tbb::blocked_range<int>(0, kBands, 1), compose);
+    TakeOver(&edges->join);
 }
 
 } // namespace rivuly
