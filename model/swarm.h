@@ -49,6 +49,13 @@ public:
     TailPoint& At(int age, int i) { return points_[Slot(age, i)]; }
     const TailPoint& At(int age, int i) const { return points_[Slot(age, i)]; }
 
+    // Swimmer i's points as stored, for reading a whole tail in one go: the
+    // point of age a sits at index (Head() + a) % kLength.
+    std::span<const TailPoint, kLength> Ring(int i) const {
+        return std::span<const TailPoint, kLength>(points_.data() + static_cast<std::size_t>(i) * kLength, kLength);
+    }
+    int Head() const { return head_; }
+
     // Makes every point one age older; the oldest is dropped and age 0 holds
     // a stale point until the tick writes the new head.
     void Age() { head_ = (head_ + kLength - 1) % kLength; }

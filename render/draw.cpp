@@ -1,6 +1,11 @@
 #include "render/draw.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+
+#include "render/tail_block.h"
 
 namespace rivuly {
 namespace {
@@ -57,7 +62,7 @@ void DrawSegment(TailPoint start, TailPoint end, int shift, DeviceContext dc, Su
 
 // Segment k of a tail, k = 2 to 10, runs from point k - 1 (the newer) to point
 // k, counting the newest point as 1; the model counts ages from 0.
-void DrawTails(const Swarm& swarm, Pass pass, DeviceContext dc, Surface& surface) {
+void DrawTailsPlain(const Swarm& swarm, Pass pass, DeviceContext dc, Surface& surface) {
     const int shift = pass == Pass::kShadow ? 1 : 0;
     const auto swimmers = swarm.Swimmers();
     const rivuly::Tail& tail = swarm.Tail();
@@ -75,6 +80,49 @@ void DrawTails(const Swarm& swarm, Pass pass, DeviceContext dc, Surface& surface
     }
 }
 
+
+// The fast walk. It issues the same operations as the plain one above, with
+// the same arguments, but maps every tail point once per pass instead of once
+// per segment end, a block of swimmers at a time, in vectors
+// (tail_block.cpp), and keeps the pixels in a local block, which the
+// surface's calls cannot reach.
+template <Pass pass>
+void DrawTailsFast(const Swarm& swarm, DeviceContext dc, Surface& surface) {
+    constexpr int kPoints = rivuly::Tail::kLength;
+    const double shift = pass == Pass::kShadow ? 1 : 0;
+    const auto swimmers = swarm.Swimmers();
+    const rivuly::Tail& tail = swarm.Tail();
+    const int count = swarm.Count();
+    // The first coordinate of each age within a swimmer's stretch of the block.
+    std::array<int, kPoints> at;
+    for (int age = 0; age < kPoints; ++age) at[age] = 2 * ((tail.Head() + age) % kPoints);
+    TailBlock block;
+    for (int first = 0; first < count; first += TailBlock::kSwimmers) {
+        const int end = std::min(count, first + TailBlock::kSwimmers);
+        MapTailBlock(tail.Ring(first).data(), end - first, shift, block);
+        for (int i = first; i < end; ++i) {
+            if constexpr (pass == Pass::kMain) {
+                surface.SetPenWidth(3);
+                surface.SetPenColor(swimmers[static_cast<std::size_t>(i)].color);
+            } else {
+                surface.SetPenColor(kBlack);
+            }
+            const int base = (i - first) * 2 * kPoints;
+            const std::int32_t* pixel = block.pixel.data() + base;
+            const std::int32_t* drawn = block.drawn.data() + base;
+            for (int k = 2; k <= kPoints; ++k) {
+                const int p = at[k - 2];
+                const int q = at[k - 1];
+                if (drawn[p] & drawn[p + 1]) {
+                    surface.MoveTo(dc, pixel[p], pixel[p + 1]);
+                    surface.LineTo(dc, pixel[q], pixel[q + 1]);
+                }
+                surface.SetPenWidth(WidthAfter(pass, k));
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::optional<Pixel> ToPixel(TailPoint point, int shift) {
@@ -86,9 +134,17 @@ std::optional<Pixel> ToPixel(TailPoint point, int shift) {
 void Draw(const Swarm& swarm, bool threeD, Surface& surface) {
     surface.Clear();
     const DeviceContext dc = surface.GetDeviceContext();
-    if (threeD) DrawTails(swarm, Pass::kShadow, dc, surface);
-    DrawTails(swarm, Pass::kMain, dc, surface);
-    if (threeD) DrawTails(swarm, Pass::kCentreLine, dc, surface);
+    if (threeD) DrawTailsFast<Pass::kShadow>(swarm, dc, surface);
+    DrawTailsFast<Pass::kMain>(swarm, dc, surface);
+    if (threeD) DrawTailsFast<Pass::kCentreLine>(swarm, dc, surface);
+}
+
+void DrawPlain(const Swarm& swarm, bool threeD, Surface& surface) {
+    surface.Clear();
+    const DeviceContext dc = surface.GetDeviceContext();
+    if (threeD) DrawTailsPlain(swarm, Pass::kShadow, dc, surface);
+    DrawTailsPlain(swarm, Pass::kMain, dc, surface);
+    if (threeD) DrawTailsPlain(swarm, Pass::kCentreLine, dc, surface);
 }
 
 } // namespace rivuly

@@ -31,4 +31,9 @@ std::optional<Pixel> ToPixel(TailPoint point, int shift);
 /* swarm.Tail() and swarm.Swimmers() are sized for swarm.Count() swimmers */
 void Draw(const Swarm& swarm, bool threeD, Surface& surface);
 
+// The same frame by the plain walk, segment by segment, each end mapped on its
+// own: the reference Draw is tested against, operation for operation.
+/* as Draw */
+void DrawPlain(const Swarm& swarm, bool threeD, Surface& surface);
+
 } // namespace rivuly

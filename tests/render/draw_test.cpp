@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "hwy/tests/hwy_gtest.h"
 #include "model/swarm.h"
 #include "render/draw.h"
 #include "render/recording_surface.h"
+#include "render/tail_block.h"
 
 namespace {
 
@@ -402,3 +405,133 @@ TEST_P(FirstFramesTest, SkipTheSegmentFromHomeToTheEmptyTail) {
 INSTANTIATE_TEST_SUITE_P(Ticks, FirstFramesTest, testing::Values(1, 2, 5, 9, 10, 11));
 
 } // namespace
+
+// --- The fast walk against the plain one -------------------------------------
+
+namespace fast {
+
+using rivuly::DrawPlain;
+
+// Tail coordinates of every kind the walk tells apart: on the picture, on
+// the halves of the pixel grid and next to them, a jump of 10 or just under
+// from the previous point, beyond the 32-bit pixel range or at its edge, and
+// not finite at all.
+float NastyCoordinate(std::mt19937& random, float previous) {
+    std::uniform_int_distribution<int> kind(0, 15);
+    std::uniform_real_distribution<float> world(-5.0f, 105.0f);
+    // Whole world units often map halfway between two pixels: 25 and 75
+    // across, every odd multiple of 10 down.
+    const float whole = static_cast<float>(std::uniform_int_distribution<int>(-1, 20)(random) * 5);
+    switch (kind(random)) {
+    case 0: return whole;
+    case 1: return std::nextafter(whole, kInf);
+    case 2: return std::nextafter(whole, -kInf);
+    case 3: return previous + 10.0f;
+    case 4: return previous - 10.0f;
+    case 5: return std::nextafter(previous + 10.0f, previous);
+    case 6: return previous > 50 ? kJustAboveHalf : 10.5f;
+    case 7: return std::uniform_int_distribution<int>(0, 1)(random) ? 345254592.0f : -345254624.0f;
+    case 8: return std::uniform_int_distribution<int>(0, 1)(random) ? 349184352.0f : -4e9f;
+    case 9: return std::uniform_int_distribution<int>(0, 2)(random) == 0 ? kInf : std::numeric_limits<float>::quiet_NaN();
+    default: return previous + std::uniform_real_distribution<float>(-2.0f, 2.0f)(random) + (world(random) > 100 ? 20 : 0);
+    }
+}
+
+Swarm NastySwarm(int count, int ages, std::uint32_t seed) {
+    Swarm swarm;
+    EXPECT_EQ(swarm.Rebuild(std::to_string(count)), rivuly::CountReading::kAccepted);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> world(0.0f, 100.0f);
+    std::uniform_int_distribution<std::uint32_t> colour(0, 0xffffff);
+    for (int n = 0; n < ages; ++n) swarm.Tail().Age(); // every head position of the ring
+    for (int i = 0; i < count; ++i) {
+        swarm.Swimmers()[static_cast<std::size_t>(i)].color = colour(random);
+        TailPoint previous{world(random), world(random)};
+        for (int age = 0; age < rivuly::Tail::kLength; ++age) {
+            TailPoint point = previous;
+            if (random() % 3 == 0) point.x = NastyCoordinate(random, previous.x);
+            else point.x += std::uniform_real_distribution<float>(-3.0f, 3.0f)(random);
+            if (random() % 3 == 0) point.y = NastyCoordinate(random, previous.y);
+            else point.y += std::uniform_real_distribution<float>(-3.0f, 3.0f)(random);
+            swarm.Tail().At(age, i) = point;
+            if (std::isfinite(point.x) && std::isfinite(point.y) && std::fabs(point.x) < 1e3f && std::fabs(point.y) < 1e3f)
+                previous = point;
+        }
+    }
+    return swarm;
+}
+
+const char* KindName(Kind kind) {
+    switch (kind) {
+    case Kind::kClear: return "clear";
+    case Kind::kDeviceContext: return "device context";
+    case Kind::kPenColor: return "color";
+    case Kind::kPenWidth: return "width";
+    case Kind::kMoveTo: return "move";
+    case Kind::kLineTo: return "line";
+    }
+    return "?";
+}
+
+// The first operation in which two records differ, if any.
+testing::AssertionResult SameOperations(const std::vector<Operation>& got, const std::vector<Operation>& want) {
+    for (std::size_t j = 0; j < std::min(got.size(), want.size()); ++j) {
+        if (got[j] == want[j]) continue;
+        const auto print = [](const Operation& op) {
+            return std::string(KindName(op.kind)) + " " + std::to_string(op.value) + " " + std::to_string(op.x) + " " +
+                   std::to_string(op.y);
+        };
+        return testing::AssertionFailure() << "operation " << j << ": got " << print(got[j]) << ", want " << print(want[j]);
+    }
+    if (got.size() != want.size())
+        return testing::AssertionFailure() << got.size() << " operations, want " << want.size();
+    return testing::AssertionSuccess();
+}
+
+// Runs every test once per instruction set that this machine has and that
+// the program was built for.
+class FastWalkOnEveryTarget : public hwy::TestWithParamTarget {};
+HWY_TARGET_INSTANTIATE_TEST_SUITE_P(FastWalkOnEveryTarget);
+
+TEST_P(FastWalkOnEveryTarget, RunsOnTheTargetUnderTest) { EXPECT_EQ(rivuly::TailBlockTarget(), GetParam()); }
+
+// Two frames each, so that the pen that one frame leaves meets the next.
+TEST_P(FastWalkOnEveryTarget, IssuesThePlainWalksOperations) {
+    // Counts around the blocks of the fast walk; every head position of the
+    // ring; both looks.
+    for (const int count : {2, 3, 63, 64, 65, 129, 1000}) {
+        for (int ages = 0; ages < rivuly::Tail::kLength; ++ages) {
+            const Swarm swarm = NastySwarm(count, ages, static_cast<std::uint32_t>(count * 16 + ages));
+            RecordingSurface fastSurface, plainSurface;
+            for (const bool threeD : {true, false, true}) {
+                Draw(swarm, threeD, fastSurface);
+                DrawPlain(swarm, threeD, plainSurface);
+            }
+            ASSERT_TRUE(SameOperations(fastSurface.Operations(), plainSurface.Operations()))
+                << "count " << count << " ages " << ages;
+        }
+    }
+}
+
+TEST(FastWalk, TheNastySwarmReachesEveryKindOfSegment) {
+    // Guards the fixture: it draws segments, skips jumps and leaves out
+    // points beyond the pixel range.
+    const Swarm swarm = NastySwarm(1000, 3, 5);
+    RecordingSurface surface;
+    DrawPlain(swarm, false, surface);
+    const std::size_t lines = surface.Lines().size();
+    EXPECT_GT(lines, 3000u);
+    EXPECT_LT(lines, 8000u);
+    int farAway = 0, halfway = 0;
+    for (int i = 0; i < 1000; ++i)
+        for (int age = 0; age < rivuly::Tail::kLength; ++age) {
+            const TailPoint p = swarm.Tail().At(age, i);
+            farAway += !ToPixel(p, 0).has_value();
+            for (const double v : {static_cast<double>(p.x) * 6.22, static_cast<double>(p.y) * 6.15})
+                halfway += std::fabs(v) < 1e6 && v - std::floor(v) == 0.5;
+        }
+    EXPECT_GT(farAway, 100);
+    EXPECT_GT(halfway, 30);
+}
+
+} // namespace fast
