@@ -80,7 +80,6 @@ void DrawTailsPlain(const Swarm& swarm, Pass pass, DeviceContext dc, Surface& su
     }
 }
 
-
 // The fast walk. It issues the same operations as the plain one above, with
 // the same arguments, but maps every tail point once per pass instead of once
 // per segment end, a block of swimmers at a time, in vectors
@@ -93,13 +92,10 @@ void DrawTailsFast(const Swarm& swarm, DeviceContext dc, Surface& surface) {
     const auto swimmers = swarm.Swimmers();
     const rivuly::Tail& tail = swarm.Tail();
     const int count = swarm.Count();
-    // The first coordinate of each age within a swimmer's stretch of the block.
-    std::array<int, kPoints> at;
-    for (int age = 0; age < kPoints; ++age) at[age] = 2 * ((tail.Head() + age) % kPoints);
     TailBlock block;
     for (int first = 0; first < count; first += TailBlock::kSwimmers) {
         const int end = std::min(count, first + TailBlock::kSwimmers);
-        MapTailBlock(tail.Ring(first).data(), end - first, shift, block);
+        MapTailBlock(tail, first, end - first, shift, block);
         for (int i = first; i < end; ++i) {
             if constexpr (pass == Pass::kMain) {
                 surface.SetPenWidth(3);
@@ -107,12 +103,13 @@ void DrawTailsFast(const Swarm& swarm, DeviceContext dc, Surface& surface) {
             } else {
                 surface.SetPenColor(kBlack);
             }
+            // Point 1, the newest, is age 0.
             const int base = (i - first) * 2 * kPoints;
             const std::int32_t* pixel = block.pixel.data() + base;
             const std::int32_t* drawn = block.drawn.data() + base;
             for (int k = 2; k <= kPoints; ++k) {
-                const int p = at[k - 2];
-                const int q = at[k - 1];
+                const int p = 2 * (k - 2);
+                const int q = 2 * (k - 1);
                 if (drawn[p] & drawn[p + 1]) {
                     surface.MoveTo(dc, pixel[p], pixel[p + 1]);
                     surface.LineTo(dc, pixel[q], pixel[q + 1]);

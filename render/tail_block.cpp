@@ -18,51 +18,53 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Every coordinate to its pixel, as PixelOf maps it: widened to double, times
 // the scale of its axis, plus the shift, then to the nearest whole number with
-// ties to even, which for |v| below 2^52 is v plus 2^52 with v's sign, less
-// the same again. From 2^52 on, and for a value that is not a number, the
-// result is not a whole number below 2^52 in magnitude either, so it fails the
-// range test as the exact rounding would.
+// ties to even. Where the pixel does not fit, the value stored is never used;
+// it is kept within the range only so that the conversion is defined.
 void MapCoordinates(TailBlock& block, int coordinates, double shift) {
     using D = hn::ScalableTag<double>;
     const D d;
     const hn::Rebind<float, D> df;
     const hn::Rebind<std::int32_t, D> di;
-    constexpr std::size_t kLanes = hn::MaxLanes(D());
     // x and y alternate, and every vector of two lanes or more starts on an x.
-    HWY_ALIGN double scale[kLanes];
-    for (std::size_t lane = 0; lane < kLanes; ++lane) scale[lane] = lane % 2 ? kPixelsDown : kPixelsAcross;
+    HWY_ALIGN double scale[hn::MaxLanes(D())];
+    for (std::size_t lane = 0; lane < hn::MaxLanes(D()); ++lane) scale[lane] = lane % 2 ? kPixelsDown : kPixelsAcross;
     const auto alternating = hn::Load(d, scale);
     const auto shifts = hn::Set(d, shift);
-    const auto whole = hn::Set(d, 4503599627370496.0); // 2^52
-    const auto lowest = hn::Set(d, -2147483648.0);
-    const auto highest = hn::Set(d, 2147483647.0);
-    const auto yes = hn::Set(d, -1.0);
+    const auto limit = hn::Set(d, 2147483648.0);
     const int lanes = static_cast<int>(hn::Lanes(d));
     for (int c = 0; c < coordinates; c += lanes) {
         const auto scales = lanes > 1 ? alternating : hn::Set(d, c % 2 ? kPixelsDown : kPixelsAcross);
         const auto v = hn::Add(hn::Mul(hn::PromoteTo(d, hn::LoadU(df, block.coordinate.data() + c)), scales), shifts);
-        const auto signedWhole = hn::CopySign(whole, v);
-        const auto rounded = hn::Sub(hn::Add(v, signedWhole), signedWhole);
-        const auto fits = hn::And(hn::Ge(rounded, lowest), hn::Le(rounded, highest));
-        hn::StoreU(hn::DemoteTo(di, hn::IfThenElseZero(fits, rounded)), di, block.pixel.data() + c);
-        hn::StoreU(hn::DemoteTo(di, hn::IfThenElseZero(fits, yes)), di, block.fits.data() + c);
+        const auto rounded = hn::Round(v);
+        const auto kept = hn::IfThenElseZero(hn::Le(hn::Abs(rounded), limit), rounded);
+        hn::StoreU(hn::DemoteTo(di, kept), di, block.pixel.data() + c);
     }
 }
 
-// Each coordinate against the same axis of the next point in store: that
-// holds for every point but the last of each ring, which MapTailBlock sets
-// after. The difference is a single, as in Joined.
-void JoinCoordinates(TailBlock& block, int coordinates) {
+// Each coordinate against the same axis of the next older point. The
+// difference is a single, as in Joined.
+void JoinCoordinates(TailBlock& block, int coordinates, const FittingRange& range) {
     const hn::ScalableTag<float> df;
     const hn::ScalableTag<std::int32_t> di;
+    HWY_ALIGN float low[hn::MaxLanes(df)];
+    HWY_ALIGN float high[hn::MaxLanes(df)];
+    for (std::size_t lane = 0; lane < hn::MaxLanes(df); ++lane) {
+        low[lane] = lane % 2 ? range.lowestY : range.lowestX;
+        high[lane] = lane % 2 ? range.highestY : range.highestX;
+    }
+    const auto lows = hn::Load(df, low);
+    const auto highs = hn::Load(df, high);
     const auto ten = hn::Set(df, 10.0f);
     const int lanes = static_cast<int>(hn::Lanes(df));
     for (int c = 0; c < coordinates; c += lanes) {
+        const auto lowest = lanes > 1 ? lows : hn::Set(df, c % 2 ? range.lowestY : range.lowestX);
+        const auto highest = lanes > 1 ? highs : hn::Set(df, c % 2 ? range.highestY : range.highestX);
         const auto here = hn::LoadU(df, block.coordinate.data() + c);
         const auto next = hn::LoadU(df, block.coordinate.data() + c + 2);
-        const auto near = hn::BitCast(di, hn::VecFromMask(df, hn::Lt(hn::Abs(hn::Sub(here, next)), ten)));
-        const auto fit = hn::And(hn::LoadU(di, block.fits.data() + c), hn::LoadU(di, block.fits.data() + c + 2));
-        hn::StoreU(hn::And(near, fit), di, block.drawn.data() + c);
+        const auto fit = hn::And(hn::And(hn::Ge(here, lowest), hn::Le(here, highest)),
+                                 hn::And(hn::Ge(next, lowest), hn::Le(next, highest)));
+        const auto drawn = hn::And(hn::Lt(hn::Abs(hn::Sub(here, next)), ten), fit);
+        hn::StoreU(hn::BitCast(di, hn::VecFromMask(df, drawn)), di, block.drawn.data() + c);
     }
 }
 
@@ -74,8 +76,10 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 
+#include <array>
 #include <cmath>
-#include <cstring>
+#include <limits>
+#include <span>
 
 namespace rivuly {
 
@@ -83,21 +87,41 @@ HWY_EXPORT(MapCoordinates);
 HWY_EXPORT(JoinCoordinates);
 HWY_EXPORT(TailBlockTarget);
 
-void MapTailBlock(const TailPoint* points, int swimmers, double shift, TailBlock& block) {
-    constexpr int kRing = 2 * Tail::kLength; // coordinates per swimmer
-    const int coordinates = swimmers * kRing;
-    static_assert(sizeof(TailPoint) == 2 * sizeof(float));
-    std::memcpy(block.coordinate.data(), points, static_cast<std::size_t>(coordinates) * sizeof(float));
-    HWY_DYNAMIC_DISPATCH(MapCoordinates)(block, coordinates, shift);
-    HWY_DYNAMIC_DISPATCH(JoinCoordinates)(block, coordinates);
-    // The last point of each ring goes on to the first.
-    for (int first = 0; first < coordinates; first += kRing) {
-        for (int axis = 0; axis < 2; ++axis) {
-            const int last = first + kRing - 2 + axis;
-            const bool near = std::fabs(block.coordinate[last] - block.coordinate[first + axis]) < 10.0f;
-            block.drawn[last] = near ? block.fits[last] & block.fits[first + axis] : 0;
+FittingRange FittingRangeOf(int shift) {
+    const auto fits = [shift](float v, int axis) {
+        return ToPixel(axis == 0 ? TailPoint{v, 0} : TailPoint{0, v}, shift).has_value();
+    };
+    // From a first guess, out to the first single that does not fit, then
+    // back in to the last one that does.
+    const auto edge = [&fits](double guess, float outwards, int axis) {
+        float v = static_cast<float>(guess);
+        while (fits(v, axis)) v = std::nextafter(v, outwards);
+        while (!fits(v, axis)) v = std::nextafter(v, -outwards);
+        return v;
+    };
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    return {edge(-2147483648.0 / kPixelsAcross, -kInf, 0), edge(2147483647.0 / kPixelsAcross, kInf, 0),
+            edge(-2147483648.0 / kPixelsDown, -kInf, 1), edge(2147483647.0 / kPixelsDown, kInf, 1)};
+}
+
+void MapTailBlock(const Tail& tail, int first, int swimmers, double shift, TailBlock& block) {
+    static const FittingRange kRanges[2] = {FittingRangeOf(0), FittingRangeOf(1)};
+    constexpr int kPoints = Tail::kLength;
+    // The tails in, by age.
+    std::array<int, kPoints> slot;
+    for (int age = 0; age < kPoints; ++age) slot[static_cast<std::size_t>(age)] = (tail.Head() + age) % kPoints;
+    for (int j = 0; j < swimmers; ++j) {
+        const std::span<const TailPoint, kPoints> ring = tail.Ring(first + j);
+        float* out = block.coordinate.data() + 2 * kPoints * j;
+        for (int age = 0; age < kPoints; ++age) {
+            const TailPoint& point = ring[static_cast<std::size_t>(slot[static_cast<std::size_t>(age)])];
+            out[2 * age] = point.x;
+            out[2 * age + 1] = point.y;
         }
     }
+    const int coordinates = 2 * kPoints * swimmers;
+    HWY_DYNAMIC_DISPATCH(MapCoordinates)(block, coordinates, shift);
+    HWY_DYNAMIC_DISPATCH(JoinCoordinates)(block, coordinates, kRanges[shift == 0 ? 0 : 1]);
 }
 
 std::int64_t TailBlockTarget() { return HWY_DYNAMIC_DISPATCH(TailBlockTarget)(); }

@@ -8,9 +8,9 @@
 namespace rivuly {
 
 // One pass's pixels of a block of swimmers' tails, for Draw's fast walk. Each
-// array runs coordinate by coordinate, x then y of each point, in the order
-// the tails store their points (swimmer by swimmer, each swimmer's ring as
-// stored). The padding takes the vectors that run past the block's end.
+// array runs coordinate by coordinate, x then y of each point, swimmer by
+// swimmer and each swimmer's points by age, the newest first. The padding
+// takes the vectors that run past the block's end.
 struct TailBlock {
     static constexpr int kSwimmers = 64;
     static constexpr int kCoordinates = kSwimmers * Tail::kLength * 2;
@@ -18,21 +18,28 @@ struct TailBlock {
 
     // The tail coordinates, copied in.
     alignas(64) std::array<float, kCoordinates + kPadding> coordinate{};
-    // The pixel of each coordinate, 0 where it does not fit.
+    // The pixel of each coordinate; where it does not fit a signed 32-bit
+    // integer, a value that is never used.
     alignas(64) std::array<std::int32_t, kCoordinates + kPadding> pixel{};
-    // -1 where the pixel fits a signed 32-bit integer, 0 where not.
-    alignas(64) std::array<std::int32_t, kCoordinates + kPadding> fits{};
-    // -1 where the segment from this point to the next one round its ring
-    // may be drawn as far as this axis goes: the axis of both ends fits, and
-    // the two differ by less than 10 on it. A segment is drawn where both of
-    // its start's axes say so.
+    // -1 where the segment from this point to the next older one may be
+    // drawn as far as this axis goes: the axis of both ends fits, and the two
+    // differ by less than 10 on it. A segment is drawn where both of its
+    // start's axes say so. (What the oldest point says is never used.)
     alignas(64) std::array<std::int32_t, kCoordinates + kPadding> drawn{};
 };
 
-// Fills `block` for `swimmers` swimmers (at most TailBlock::kSwimmers) whose
-// rings start at `points`, with `shift` added before rounding (1 for the
-// shadow, 0 otherwise). Every instruction set gives the same bits.
-void MapTailBlock(const TailPoint* points, int swimmers, double shift, TailBlock& block);
+// The singles whose pixel fits a signed 32-bit integer, on each axis, with a
+// shift: from `lowest` to `highest`, which no infinity and no NaN lies within
+// (the pixel grows with the coordinate, so they form one stretch).
+struct FittingRange {
+    float lowestX, highestX, lowestY, highestY;
+};
+FittingRange FittingRangeOf(int shift);
+
+// Fills `block` for swimmers first .. first + swimmers - 1 of `tail`
+// (swimmers at most TailBlock::kSwimmers), with `shift` added before rounding
+// (1 for the shadow, 0 otherwise). Every instruction set gives the same bits.
+void MapTailBlock(const Tail& tail, int first, int swimmers, double shift, TailBlock& block);
 
 // The instruction set MapTailBlock runs on (a HWY_TARGET value), for tests.
 std::int64_t TailBlockTarget();
