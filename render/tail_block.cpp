@@ -78,8 +78,9 @@ HWY_AFTER_NAMESPACE();
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <span>
+#include <utility>
 
 namespace rivuly {
 
@@ -104,21 +105,34 @@ FittingRange FittingRangeOf(int shift) {
             edge(-2147483648.0 / kPixelsDown, -kInf, 1), edge(2147483647.0 / kPixelsDown, kInf, 1)};
 }
 
+namespace {
+
+constexpr int kPoints = Tail::kLength;
+
+// Copies the rings of `swimmers` swimmers from `rings` to `out` by age, for a
+// ring whose newest point is at index kHead: two stretches each, of sizes
+// the compiler knows.
+template <int kHead>
+void CopyByAge(const TailPoint* rings, int swimmers, float* out) {
+    static_assert(sizeof(TailPoint) == 2 * sizeof(float));
+    for (int j = 0; j < swimmers; ++j, rings += kPoints, out += 2 * kPoints) {
+        std::memcpy(out, rings + kHead, (kPoints - kHead) * sizeof(TailPoint));
+        std::memcpy(out + 2 * (kPoints - kHead), rings, kHead * sizeof(TailPoint));
+    }
+}
+
+template <std::size_t... kHeads>
+constexpr auto CopiesByAge(std::index_sequence<kHeads...>) {
+    return std::array{&CopyByAge<static_cast<int>(kHeads)>...};
+}
+
+constexpr auto kCopyByAge = CopiesByAge(std::make_index_sequence<kPoints>());
+
+} // namespace
+
 void MapTailBlock(const Tail& tail, int first, int swimmers, double shift, TailBlock& block) {
     static const FittingRange kRanges[2] = {FittingRangeOf(0), FittingRangeOf(1)};
-    constexpr int kPoints = Tail::kLength;
-    // The tails in, by age.
-    std::array<int, kPoints> slot;
-    for (int age = 0; age < kPoints; ++age) slot[static_cast<std::size_t>(age)] = (tail.Head() + age) % kPoints;
-    for (int j = 0; j < swimmers; ++j) {
-        const std::span<const TailPoint, kPoints> ring = tail.Ring(first + j);
-        float* out = block.coordinate.data() + 2 * kPoints * j;
-        for (int age = 0; age < kPoints; ++age) {
-            const TailPoint& point = ring[static_cast<std::size_t>(slot[static_cast<std::size_t>(age)])];
-            out[2 * age] = point.x;
-            out[2 * age + 1] = point.y;
-        }
-    }
+    kCopyByAge[static_cast<std::size_t>(tail.Head())](tail.Ring(first).data(), swimmers, block.coordinate.data());
     const int coordinates = 2 * kPoints * swimmers;
     HWY_DYNAMIC_DISPATCH(MapCoordinates)(block, coordinates, shift);
     HWY_DYNAMIC_DISPATCH(JoinCoordinates)(block, coordinates, kRanges[shift == 0 ? 0 : 1]);
