@@ -513,6 +513,22 @@ TEST_P(FastWalkOnEveryTarget, IssuesThePlainWalksOperations) {
     }
 }
 
+TEST(FastWalk, TheFittingRangeEndsWhereThePixelsStopFitting) {
+    for (const int shift : {0, 1}) {
+        const rivuly::FittingRange range = rivuly::FittingRangeOf(shift);
+        const auto fitsX = [shift](float x) { return ToPixel({x, 0}, shift).has_value(); };
+        const auto fitsY = [shift](float y) { return ToPixel({0, y}, shift).has_value(); };
+        EXPECT_TRUE(fitsX(range.lowestX) && fitsX(range.highestX)) << shift;
+        EXPECT_FALSE(fitsX(std::nextafter(range.lowestX, -kInf)) || fitsX(std::nextafter(range.highestX, kInf))) << shift;
+        EXPECT_TRUE(fitsY(range.lowestY) && fitsY(range.highestY)) << shift;
+        EXPECT_FALSE(fitsY(std::nextafter(range.lowestY, -kInf)) || fitsY(std::nextafter(range.highestY, kInf))) << shift;
+        // The singles of the pixel table above.
+        EXPECT_EQ(range.highestX, 345254592.0f);
+        EXPECT_EQ(range.lowestX, -345254592.0f);
+        EXPECT_EQ(range.highestY, 349184320.0f);
+    }
+}
+
 TEST(FastWalk, TheNastySwarmReachesEveryKindOfSegment) {
     // Guards the fixture: it draws segments, skips jumps and leaves out
     // points beyond the pixel range.
