@@ -1,6 +1,8 @@
 # Fails if the machine code of LIBRARY holds any fused multiply-add: every
-# multiply and add of the model must round on its own, on every instruction
-# set the pass is compiled for (some of which have FMA).
+# multiply and add of the model and of the renderer must round on its own, on
+# every instruction set their vector code is compiled for (some of which have
+# FMA). EXPECT names an instruction that the library's vector code must hold,
+# to show the right code was read.
 execute_process(COMMAND objdump -d --no-show-raw-insn ${LIBRARY}
   OUTPUT_VARIABLE code RESULT_VARIABLE failed)
 if(failed)
@@ -11,7 +13,7 @@ if(fused)
   list(REMOVE_DUPLICATES fused)
   message(FATAL_ERROR "fused multiply-add in ${LIBRARY}: ${fused}")
 endif()
-string(REGEX MATCHALL "vsqrtpd" sqrt "${code}")
-if(NOT sqrt)
-  message(FATAL_ERROR "no vector square root in ${LIBRARY}: is this the model's code?")
+string(REGEX MATCHALL "${EXPECT}" expected "${code}")
+if(NOT expected)
+  message(FATAL_ERROR "no ${EXPECT} in ${LIBRARY}: is this the right library?")
 endif()
