@@ -39,34 +39,72 @@ using V = hn::Vec<D>;
 // one saturates too); the caller deals with it.
 HWY_INLINE V RoundToSingle(V v) { return hn::PromoteTo(D(), hn::DemoteTo(DF(), v)); }
 
+// How a pass rounds: kPlain by conversion to single and back; kFar as kPlain,
+// for swarms where a distance may pass the largest single; kTame, for swarms
+// whose sums provably stay within the normal single range (see
+// BlendScratch::Fill), by arithmetic that spreads the work over more of the
+// machine's ports.
+enum Mode : int { kPlain, kFar, kTame };
+
+// The single that a double rounds to, as a double, for magnitudes from the
+// smallest normal single up to the largest single, and for +0: adding and
+// taking away 1.5 * 2^29 times the power of two at v's own exponent leaves
+// exactly 24 significant bits, rounded to nearest with ties to even as the
+// conversion rounds. (-0 would come out as +0.)
+HWY_INLINE V RoundNormalToSingle(V v) {
+    const D d;
+    const hn::RebindToUnsigned<D> du;
+    const V exponent = hn::BitCast(d, hn::Set(du, 0x7FF0000000000000ull));
+    const V magic = hn::Mul(hn::And(v, exponent), hn::Set(d, 0x1.8p29));
+    return hn::Sub(hn::Add(v, magic), magic);
+}
+
+template <int kMode>
+HWY_INLINE V RoundSum(V v) {
+    if constexpr (kMode == kTame) {
+        return RoundNormalToSingle(v);
+    } else {
+        return RoundToSingle(v);
+    }
+}
+
 // The weight 1 / max(r, 1)^3 of the distance between the own-move positions,
 // as the plain loop computes it: r is the double square root saturated at the
 // largest single (as Store does) and rounded to single before it is clamped
 // and cubed. The multiplies and the add stay separate operations. Without
 // kFar no distance can pass the largest single, so the saturation can go; the
 // inputs are finite, so r is never NaN and Max clamps as the comparison does.
-template <bool kFar>
+// r is never negative, and every r below the smallest normal single ends
+// below 1 however it is rounded, so the clamp makes RoundNormalToSingle
+// exact here in every mode.
+template <int kMode>
 HWY_INLINE V Weight(V dx, V dy) {
     const D d;
     const V one = hn::Set(d, 1.0);
     V r = hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)));
-    if constexpr (kFar) {
+    if constexpr (kMode == kFar) {
         const V top = hn::Set(d, static_cast<double>(FLT_MAX));
         r = hn::IfThenElse(hn::Lt(top, r), top, r);
     }
-    r = hn::Max(RoundToSingle(r), one);
+    r = hn::Max(RoundNormalToSingle(r), one);
     return hn::Div(one, hn::Mul(hn::Mul(r, r), r));
 }
 
+// The three sums of one vector of swimmers.
+struct Sums {
+    V x, y, wsum;
+};
+
 // One vector of swimmers: their own-move positions and their three sums.
 struct Rows {
-    V ox, oy, x, y, wsum;
+    V ox, oy;
+    Sums s;
 };
 
 HWY_INLINE Rows LoadRows(const BlendColumns& c, std::size_t at) {
     const D d;
-    return {hn::LoadU(d, c.ox + at), hn::LoadU(d, c.oy + at), hn::LoadU(d, c.x + at), hn::LoadU(d, c.y + at),
-            hn::LoadU(d, c.wsum + at)};
+    return {hn::LoadU(d, c.ox + at), hn::LoadU(d, c.oy + at),
+            {hn::LoadU(d, c.x + at), hn::LoadU(d, c.y + at), hn::LoadU(d, c.wsum + at)}};
 }
 
 // Swimmer j's values, broadcast to every lane.
@@ -74,27 +112,33 @@ struct Column {
     V ox, oy, vx, vy;
 };
 
+// Adds the term of weight w and velocity (vx, vy) to the sums, one rounding
+// each.
+template <int kMode>
+HWY_INLINE void Accumulate(Sums& s, V w, V vx, V vy) {
+    s.x = RoundSum<kMode>(hn::Add(s.x, hn::Mul(w, vx)));
+    s.y = RoundSum<kMode>(hn::Add(s.y, hn::Mul(w, vy)));
+    s.wsum = RoundSum<kMode>(hn::Add(s.wsum, w));
+}
+
 // Adds swimmer j's term to every lane. With kSkipSelf, the lane that is
 // swimmer j itself (`self` counts lanes from the vector's first swimmer, and
 // may be out of the vector) keeps its sums: the term is left out, not added
 // as zero, because adding zero would turn a sum of -0 into +0.
-template <bool kFar, bool kSkipSelf>
+template <int kMode, bool kSkipSelf>
 HWY_INLINE void AddTerm(Rows& rows, const Column& j, double self) {
     const D d;
-    const V w = Weight<kFar>(hn::Sub(rows.ox, j.ox), hn::Sub(rows.oy, j.oy));
-    const V x = RoundToSingle(hn::Add(rows.x, hn::Mul(w, j.vx)));
-    const V y = RoundToSingle(hn::Add(rows.y, hn::Mul(w, j.vy)));
-    const V wsum = RoundToSingle(hn::Add(rows.wsum, w));
+    const V w = Weight<kMode>(hn::Sub(rows.ox, j.ox), hn::Sub(rows.oy, j.oy));
+    Sums s = rows.s;
+    Accumulate<kMode>(s, w, j.vx, j.vy);
     if constexpr (kSkipSelf) {
         const auto other = hn::Ne(hn::Iota(d, 0.0), hn::Set(d, self));
-        rows.x = hn::IfThenElse(other, x, rows.x);
-        rows.y = hn::IfThenElse(other, y, rows.y);
-        rows.wsum = hn::IfThenElse(other, wsum, rows.wsum);
+        rows.s.x = hn::IfThenElse(other, s.x, rows.s.x);
+        rows.s.y = hn::IfThenElse(other, s.y, rows.s.y);
+        rows.s.wsum = hn::IfThenElse(other, s.wsum, rows.s.wsum);
     } else {
         (void)self;
-        rows.x = x;
-        rows.y = y;
-        rows.wsum = wsum;
+        rows.s = s;
     }
 }
 
@@ -103,9 +147,9 @@ HWY_INLINE void StoreRows(const Rows& rows, std::size_t first, std::size_t end, 
     HWY_ALIGN float x[hn::MaxLanes(DF())];
     HWY_ALIGN float y[hn::MaxLanes(DF())];
     HWY_ALIGN float wsum[hn::MaxLanes(DF())];
-    hn::Store(hn::DemoteTo(df, rows.x), df, x);
-    hn::Store(hn::DemoteTo(df, rows.y), df, y);
-    hn::Store(hn::DemoteTo(df, rows.wsum), df, wsum);
+    hn::Store(hn::DemoteTo(df, rows.s.x), df, x);
+    hn::Store(hn::DemoteTo(df, rows.s.y), df, y);
+    hn::Store(hn::DemoteTo(df, rows.s.wsum), df, wsum);
     for (std::size_t l = 0; l < hn::Lanes(df) && first + l < end; ++l) {
         Swimmer& s = out[first + l];
         s.x = x[l];
@@ -114,10 +158,15 @@ HWY_INLINE void StoreRows(const Rows& rows, std::size_t first, std::size_t end, 
     }
 }
 
+HWY_INLINE Column ColumnAt(const BlendColumns& c, std::size_t j) {
+    const D d;
+    return Column{hn::Set(d, c.ox[j]), hn::Set(d, c.oy[j]), hn::Set(d, c.vx[j]), hn::Set(d, c.vy[j])};
+}
+
 // kVectors vectors of swimmers, from `first` on (those below `end`), against
 // all the others. The vectors share each broadcast of j and keep the adders
 // busy while one vector's sums wait for their roundings.
-template <bool kFar, std::size_t... k>
+template <int kMode, std::size_t... k>
 HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t end, Swimmer* out,
                          std::index_sequence<k...>) {
     const D d;
@@ -125,42 +174,46 @@ HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t e
     const std::size_t n = c.count;
     constexpr std::size_t kVectors = sizeof...(k);
     Rows rows[kVectors] = {LoadRows(c, first + k * lanes)...};
-    const auto column = [&c, d](std::size_t j) HWY_ATTR {
-        return Column{hn::Set(d, c.ox[j]), hn::Set(d, c.oy[j]), hn::Set(d, c.vx[j]), hn::Set(d, c.vy[j])};
-    };
     // Only the columns of the group's own swimmers need the mask.
     const std::size_t own = first + kVectors * lanes < n ? first + kVectors * lanes : n;
     std::size_t j = 0;
     for (; j < first; ++j) {
-        const Column cj = column(j);
-        (AddTerm<kFar, false>(rows[k], cj, 0), ...);
+        const Column cj = ColumnAt(c, j);
+        (AddTerm<kMode, false>(rows[k], cj, 0), ...);
     }
     for (; j < own; ++j) {
-        const Column cj = column(j);
+        const Column cj = ColumnAt(c, j);
         const double self = static_cast<double>(j - first);
-        (AddTerm<kFar, true>(rows[k], cj, self - static_cast<double>(k * lanes)), ...);
+        (AddTerm<kMode, true>(rows[k], cj, self - static_cast<double>(k * lanes)), ...);
     }
     for (; j < n; ++j) {
-        const Column cj = column(j);
-        (AddTerm<kFar, false>(rows[k], cj, 0), ...);
+        const Column cj = ColumnAt(c, j);
+        (AddTerm<kMode, false>(rows[k], cj, 0), ...);
     }
     for (std::size_t v = 0; v < kVectors && first + v * lanes < end; ++v) StoreRows(rows[v], first + v * lanes, end, out);
 }
 
 constexpr std::size_t kVectorsPerGroup = 2;
 
-void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end, Swimmer* out) {
+template <int kMode>
+HWY_INLINE void BlendRowsIn(const BlendColumns& c, std::size_t begin, std::size_t end, Swimmer* out) {
     const std::size_t group = kVectorsPerGroup * hn::Lanes(D());
     for (std::size_t first = begin; first < end; first += group) {
-        if (c.far) {
-            RowGroup<true>(c, first, end, out, std::make_index_sequence<kVectorsPerGroup>());
-        } else {
-            RowGroup<false>(c, first, end, out, std::make_index_sequence<kVectorsPerGroup>());
-        }
+        RowGroup<kMode>(c, first, end, out, std::make_index_sequence<kVectorsPerGroup>());
     }
 }
 
-// ---- The whole pass on one thread, each pair's weight computed once.
+void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end, Swimmer* out) {
+    if (c.far) {
+        BlendRowsIn<kFar>(c, begin, end, out);
+    } else if (c.tame) {
+        BlendRowsIn<kTame>(c, begin, end, out);
+    } else {
+        BlendRowsIn<kPlain>(c, begin, end, out);
+    }
+}
+
+// ---- The whole pass, each pair's weight computed once.
 //
 // The weight of i for j is the weight of j for i, bit for bit (the two
 // differences only change sign), so one computation can serve both sums, as
@@ -178,23 +231,16 @@ void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end, Swimme
 
 constexpr std::size_t kBlock = kBlendBlock;
 
-HWY_INLINE Rows LoadSums(const BlendColumns& c, std::size_t at) {
+HWY_INLINE Sums LoadSums(const BlendColumns& c, std::size_t at) {
     const D d;
-    return {hn::LoadU(d, c.ox + at), hn::LoadU(d, c.oy + at), hn::LoadU(d, c.sx + at), hn::LoadU(d, c.sy + at),
-            hn::LoadU(d, c.swsum + at)};
+    return {hn::LoadU(d, c.sx + at), hn::LoadU(d, c.sy + at), hn::LoadU(d, c.swsum + at)};
 }
 
-HWY_INLINE void SaveSums(const BlendColumns& c, const Rows& rows, std::size_t at) {
+HWY_INLINE void SaveSums(const BlendColumns& c, const Sums& s, std::size_t at) {
     const D d;
-    hn::StoreU(rows.x, d, c.sx + at);
-    hn::StoreU(rows.y, d, c.sy + at);
-    hn::StoreU(rows.wsum, d, c.swsum + at);
-}
-
-HWY_INLINE void Accumulate(Rows& rows, V w, V vx, V vy) {
-    rows.x = RoundToSingle(hn::Add(rows.x, hn::Mul(w, vx)));
-    rows.y = RoundToSingle(hn::Add(rows.y, hn::Mul(w, vy)));
-    rows.wsum = RoundToSingle(hn::Add(rows.wsum, w));
+    hn::StoreU(s.x, d, c.sx + at);
+    hn::StoreU(s.y, d, c.sy + at);
+    hn::StoreU(s.wsum, d, c.swsum + at);
 }
 
 // Where the transposed tile keeps the weight of row `i` (of block T) for
@@ -202,130 +248,151 @@ HWY_INLINE void Accumulate(Rows& rows, V w, V vx, V vy) {
 // one row side by side.
 HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) { return ((j / 4) * kBlock + i) * 4 + j % 4; }
 
-// Rows of block T (from t0) against the columns of an earlier, full block J
-// (from j0): their sums take the terms in, and the transposed tile keeps the
-// weights.
-template <bool kFar>
-HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
+// Vectors of rows that TileRows takes through the columns together.
+constexpr std::size_t kTileRowVectors = 2;
+
+// One pass of TileRows over the columns of block J (from j0): with kWeigh,
+// the weights of the batch of rows from `next` into `weights`; with
+// kGather, the sums `s` of the batch before take in the weights that the
+// pass before left in `weighed`. The two work on different rows, so the
+// divider and the adders work side by side.
+template <int kMode, bool kWeigh, bool kGather, std::size_t... k>
+HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t j0, std::size_t next, double* weights,
+                             Sums* s, const double* weighed, std::index_sequence<k...>) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
-    for (std::size_t v = 0; v < kBlock; v += 2 * lanes) {
-        Rows a = LoadSums(c, t0 + v);
-        Rows b = LoadSums(c, t0 + v + lanes);
-        for (std::size_t g = 0; g < kBlock; g += 4) {
-            V wa[4], wb[4];
-            for (std::size_t q = 0; q < 4; ++q) {
-                const std::size_t j = j0 + g + q;
-                const V oxj = hn::Set(d, c.ox[j]), oyj = hn::Set(d, c.oy[j]);
-                const V vxj = hn::Set(d, c.vx[j]), vyj = hn::Set(d, c.vy[j]);
-                wa[q] = Weight<kFar>(hn::Sub(a.ox, oxj), hn::Sub(a.oy, oyj));
-                wb[q] = Weight<kFar>(hn::Sub(b.ox, oxj), hn::Sub(b.oy, oyj));
-                Accumulate(a, wa[q], vxj, vyj);
-                Accumulate(b, wb[q], vxj, vyj);
-            }
-            hn::StoreInterleaved4(wa[0], wa[1], wa[2], wa[3], d, tile + Transposed(v, g));
-            hn::StoreInterleaved4(wb[0], wb[1], wb[2], wb[3], d, tile + Transposed(v + lanes, g));
+    constexpr std::size_t kVectors = sizeof...(k);
+    V ox[kVectors], oy[kVectors];
+    if constexpr (kWeigh) {
+        ((ox[k] = hn::LoadU(d, c.ox + next + k * lanes)), ...);
+        ((oy[k] = hn::LoadU(d, c.oy + next + k * lanes)), ...);
+    }
+    for (std::size_t g = 0; g < kBlock; ++g) {
+        const std::size_t j = j0 + g;
+        if constexpr (kWeigh) {
+            const V oxj = hn::Set(d, c.ox[j]), oyj = hn::Set(d, c.oy[j]);
+            (hn::Store(Weight<kMode>(hn::Sub(ox[k], oxj), hn::Sub(oy[k], oyj)), d,
+                       weights + (g * kVectors + k) * lanes),
+             ...);
         }
-        SaveSums(c, a, t0 + v);
-        SaveSums(c, b, t0 + v + lanes);
+        if constexpr (kGather) {
+            const V vxj = hn::Set(d, c.vx[j]), vyj = hn::Set(d, c.vy[j]);
+            (Accumulate<kMode>(s[k], hn::Load(d, weighed + (g * kVectors + k) * lanes), vxj, vyj), ...);
+        }
     }
 }
 
-// Rows of the earlier block J (from j0) against the `columns` columns of
-// block T (from t0), from the transposed tile.
-HWY_INLINE void TileColumns(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns,
-                            const double* tile) {
+// The weights of a batch of rows, from `weights` (as TileRowsPass leaves
+// them) into the transposed tile.
+template <std::size_t kVectors>
+HWY_INLINE void Transpose(const double* weights, std::size_t v, double* tile) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
-    for (std::size_t u = 0; u < kBlock; u += 2 * lanes) {
-        Rows a = LoadSums(c, j0 + u);
-        Rows b = LoadSums(c, j0 + u + lanes);
+    const std::size_t step = kVectors * lanes;
+    for (std::size_t g = 0; g < kBlock; g += 4) {
+        for (std::size_t q = 0; q < kVectors; ++q) {
+            const double* at = weights + (g * kVectors + q) * lanes;
+            hn::StoreInterleaved4(hn::Load(d, at), hn::Load(d, at + step), hn::Load(d, at + 2 * step),
+                                  hn::Load(d, at + 3 * step), d, tile + Transposed(v + q * lanes, g));
+        }
+    }
+}
+
+// Rows of block T (from t0) against the columns of an earlier, full block J
+// (from j0): their sums take the terms in, and the transposed tile keeps the
+// weights. The rows go in batches of kVectors vectors: one batch is weighed
+// while the batch before gathers its terms.
+template <int kMode, std::size_t... k>
+HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile,
+                           std::index_sequence<k...> batch) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    constexpr std::size_t kVectors = sizeof...(k);
+    const std::size_t rows = kVectors * lanes;
+    HWY_ALIGN double weights[2][kBlock * kVectors * hn::MaxLanes(D())];
+    TileRowsPass<kMode, true, false>(c, j0, t0, weights[0], nullptr, nullptr, batch);
+    Transpose<kVectors>(weights[0], 0, tile);
+    std::size_t v = 0;
+    for (; v + rows < kBlock; v += rows) {
+        const std::size_t b = (v / rows) % 2;
+        Sums s[kVectors] = {LoadSums(c, t0 + v + k * lanes)...};
+        TileRowsPass<kMode, true, true>(c, j0, t0 + v + rows, weights[1 - b], s, weights[b], batch);
+        (SaveSums(c, s[k], t0 + v + k * lanes), ...);
+        Transpose<kVectors>(weights[1 - b], v + rows, tile);
+    }
+    Sums s[kVectors] = {LoadSums(c, t0 + v + k * lanes)...};
+    TileRowsPass<kMode, false, true>(c, j0, 0, nullptr, s, weights[(v / rows) % 2], batch);
+    (SaveSums(c, s[k], t0 + v + k * lanes), ...);
+}
+
+template <int kMode>
+HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
+    TileRowsIn<kMode>(c, t0, j0, tile, std::make_index_sequence<kTileRowVectors>());
+}
+
+// Vectors of rows that TileColumns takes through the columns together.
+constexpr std::size_t kTileColumnVectors = 4;
+
+// Rows of the earlier block J (from j0) against the `columns` columns of
+// block T (from t0), from the transposed tile.
+template <int kMode, std::size_t... k>
+HWY_INLINE void TileColumnsIn(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns,
+                              const double* tile, std::index_sequence<k...>) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    constexpr std::size_t kVectors = sizeof...(k);
+    for (std::size_t u = 0; u < kBlock; u += kVectors * lanes) {
+        Sums s[kVectors] = {LoadSums(c, j0 + u + k * lanes)...};
         for (std::size_t i = 0; i < columns; ++i) {
             const V vxi = hn::Set(d, c.vx[t0 + i]), vyi = hn::Set(d, c.vy[t0 + i]);
-            Accumulate(a, hn::LoadU(d, tile + Transposed(i, u)), vxi, vyi);
-            Accumulate(b, hn::LoadU(d, tile + Transposed(i, u + lanes)), vxi, vyi);
+            (Accumulate<kMode>(s[k], hn::LoadU(d, tile + Transposed(i, u + k * lanes)), vxi, vyi), ...);
         }
-        SaveSums(c, a, j0 + u);
-        SaveSums(c, b, j0 + u + lanes);
+        (SaveSums(c, s[k], j0 + u + k * lanes), ...);
     }
+}
+
+template <int kMode>
+HWY_INLINE void TileColumns(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns,
+                            const double* tile) {
+    TileColumnsIn<kMode>(c, j0, t0, columns, tile, std::make_index_sequence<kTileColumnVectors>());
 }
 
 // Rows of block T (from t0) against the swimmers of their own block that
 // exist (t0 .. n - 1 at most), each leaving itself out.
-template <bool kFar>
+template <int kMode>
 HWY_INLINE void TileOwn(const BlendColumns& c, std::size_t t0) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     const std::size_t own = t0 + kBlock < c.count ? t0 + kBlock : c.count;
     for (std::size_t v = 0; t0 + v < own; v += lanes) {
-        Rows a = LoadSums(c, t0 + v);
+        Rows a{hn::LoadU(d, c.ox + t0 + v), hn::LoadU(d, c.oy + t0 + v), LoadSums(c, t0 + v)};
         for (std::size_t j = t0; j < own; ++j) {
-            const Column cj{hn::Set(d, c.ox[j]), hn::Set(d, c.oy[j]), hn::Set(d, c.vx[j]), hn::Set(d, c.vy[j])};
-            AddTerm<kFar, true>(a, cj, static_cast<double>(j - t0) - static_cast<double>(v));
+            AddTerm<kMode, true>(a, ColumnAt(c, j), static_cast<double>(j - t0) - static_cast<double>(v));
         }
-        SaveSums(c, a, t0 + v);
+        SaveSums(c, a.s, t0 + v);
     }
 }
 
-// TileRows of the tile from (t0, j0) into `tile`, and at the same time
-// TileColumns of the tile before it, from (t0, before) in `done`: the two
-// touch different rows, and interleaved they keep both the divider and the
-// adders busy.
-template <bool kFar>
-HWY_INLINE void TileRowsAndColumns(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile,
-                                   std::size_t before, const double* done, std::size_t columns) {
-    const D d;
-    const std::size_t lanes = hn::Lanes(d);
-    for (std::size_t v = 0; v < kBlock; v += 2 * lanes) {
-        Rows a = LoadSums(c, t0 + v);
-        Rows b = LoadSums(c, t0 + v + lanes);
-        Rows e = LoadSums(c, before + v);
-        Rows f = LoadSums(c, before + v + lanes);
-        for (std::size_t g = 0; g < kBlock; g += 4) {
-            V wa[4], wb[4];
-            for (std::size_t q = 0; q < 4; ++q) {
-                const std::size_t k = g + q;
-                const std::size_t j = j0 + k;
-                const V oxj = hn::Set(d, c.ox[j]), oyj = hn::Set(d, c.oy[j]);
-                const V vxj = hn::Set(d, c.vx[j]), vyj = hn::Set(d, c.vy[j]);
-                wa[q] = Weight<kFar>(hn::Sub(a.ox, oxj), hn::Sub(a.oy, oyj));
-                wb[q] = Weight<kFar>(hn::Sub(b.ox, oxj), hn::Sub(b.oy, oyj));
-                Accumulate(a, wa[q], vxj, vyj);
-                Accumulate(b, wb[q], vxj, vyj);
-                if (k < columns) {
-                    const V vxi = hn::Set(d, c.vx[t0 + k]), vyi = hn::Set(d, c.vy[t0 + k]);
-                    Accumulate(e, hn::LoadU(d, done + Transposed(k, v)), vxi, vyi);
-                    Accumulate(f, hn::LoadU(d, done + Transposed(k, v + lanes)), vxi, vyi);
-                }
-            }
-            hn::StoreInterleaved4(wa[0], wa[1], wa[2], wa[3], d, tile + Transposed(v, g));
-            hn::StoreInterleaved4(wb[0], wb[1], wb[2], wb[3], d, tile + Transposed(v + lanes, g));
-        }
-        SaveSums(c, a, t0 + v);
-        SaveSums(c, b, t0 + v + lanes);
-        SaveSums(c, e, before + v);
-        SaveSums(c, f, before + v + lanes);
+// One step of the pass: the tile between the blocks from t0 and from j0
+// (j0 < t0), or a block's own tile (j0 == t0), into the sums. `tile` is the
+// caller's room for kBlock * kBlock weights.
+template <int kMode>
+HWY_INLINE void BlendTilePair(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
+    if (j0 == t0) {
+        TileOwn<kMode>(c, t0);
+    } else {
+        TileRows<kMode>(c, t0, j0, tile);
+        TileColumns<kMode>(c, j0, t0, t0 + kBlock < c.count ? kBlock : c.count - t0, tile);
     }
 }
 
-template <bool kFar>
+// The whole pass on one thread, in the order above.
+template <int kMode>
 HWY_INLINE void BlendAllPairsOnce(const BlendColumns& c, Swimmer* out) {
     const std::size_t n = c.count;
     for (std::size_t t0 = 0; t0 < n; t0 += kBlock) {
-        const std::size_t columns = t0 + kBlock < n ? kBlock : n - t0;
-        // Two tiles in turn: the rows of block T take one in while the rows
-        // of the block before take the other in.
-        double* tiles[2] = {c.tile, c.tile + kBlock * kBlock};
-        for (std::size_t j0 = 0; j0 < t0; j0 += kBlock) {
-            double* tile = tiles[(j0 / kBlock) % 2];
-            if (j0 == 0) {
-                TileRows<kFar>(c, t0, j0, tile);
-            } else {
-                TileRowsAndColumns<kFar>(c, t0, j0, tile, j0 - kBlock, tiles[(j0 / kBlock + 1) % 2], columns);
-            }
-        }
-        if (t0 > 0) TileColumns(c, t0 - kBlock, t0, columns, tiles[(t0 / kBlock + 1) % 2]);
-        TileOwn<kFar>(c, t0);
+        for (std::size_t j0 = 0; j0 < t0; j0 += kBlock) BlendTilePair<kMode>(c, t0, j0, c.tile);
+        TileOwn<kMode>(c, t0);
     }
     for (std::size_t i = 0; i < n; ++i) {
         out[i].x = static_cast<float>(c.sx[i]);
@@ -334,24 +401,13 @@ HWY_INLINE void BlendAllPairsOnce(const BlendColumns& c, Swimmer* out) {
     }
 }
 
-// One step of the pass shared out over threads: the tile between the blocks
-// from t0 and from j0 (j0 < t0), or a block's own tile (j0 == t0), into the
-// sums. `tile` is the caller's room for kBlock * kBlock weights.
-template <bool kFar>
-HWY_INLINE void BlendTilePair(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
-    if (j0 == t0) {
-        TileOwn<kFar>(c, t0);
-    } else {
-        TileRows<kFar>(c, t0, j0, tile);
-        TileColumns(c, j0, t0, t0 + kBlock < c.count ? kBlock : c.count - t0, tile);
-    }
-}
-
 void BlendTile(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
     if (c.far) {
-        BlendTilePair<true>(c, t0, j0, tile);
+        BlendTilePair<kFar>(c, t0, j0, tile);
+    } else if (c.tame) {
+        BlendTilePair<kTame>(c, t0, j0, tile);
     } else {
-        BlendTilePair<false>(c, t0, j0, tile);
+        BlendTilePair<kPlain>(c, t0, j0, tile);
     }
 }
 
@@ -363,9 +419,11 @@ void BlendAll(const BlendColumns& c, Swimmer* out) {
     if constexpr (hn::MaxLanes(D()) > 4) {
         BlendRows(c, 0, c.count, out);
     } else if (c.far) {
-        BlendAllPairsOnce<true>(c, out);
+        BlendAllPairsOnce<kFar>(c, out);
+    } else if (c.tame) {
+        BlendAllPairsOnce<kTame>(c, out);
     } else {
-        BlendAllPairsOnce<false>(c, out);
+        BlendAllPairsOnce<kPlain>(c, out);
     }
 }
 

@@ -30,6 +30,10 @@ struct BlendColumns {
     std::size_t count;
     bool finite; // every value is finite
     bool far;    // some distance may pass the largest single
+    // Every sum the pass forms stays within the normal single range, never
+    // -0, never beyond the largest single: the roundings need not handle
+    // the ends of the range (see BlendScratch::Fill).
+    bool tame;
 };
 
 // Working arrays of the fast pass, kept from tick to tick so that a tick

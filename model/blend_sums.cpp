@@ -113,6 +113,18 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
     for (std::size_t a = 0; a < kArrays; ++a) column[a] = values_.data() + a * stride;
     bool finite = true;
     double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
+    // For the tame test: whether every start of a sum is +0 or at least
+    // 2^-103, the largest start and velocity, the smallest velocity not 0.
+    bool starts = true;
+    double start = 0, fastest = 0, slowest = HUGE_VAL;
+    const auto startsWell = [](float v) {
+        return v == 0 ? !std::signbit(v) : std::fabs(v) >= 0x1p-103f;
+    };
+    const auto velocity = [&](float v) {
+        const double speed = std::fabs(static_cast<double>(v));
+        fastest = std::max(fastest, speed);
+        if (speed != 0) slowest = std::min(slowest, speed);
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const Swimmer& s = swimmers[i];
         finite = finite && std::isfinite(s.ox) && std::isfinite(s.oy) && std::isfinite(s.vx) && std::isfinite(s.vy) &&
@@ -121,6 +133,10 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
         right = std::max(right, static_cast<double>(s.ox));
         top = std::min(top, static_cast<double>(s.oy));
         bottom = std::max(bottom, static_cast<double>(s.oy));
+        starts = starts && startsWell(s.x) && startsWell(s.y) && startsWell(s.wsum);
+        start = std::max({start, std::fabs(static_cast<double>(s.x)), std::fabs(static_cast<double>(s.y))});
+        velocity(s.vx);
+        velocity(s.vy);
         column[0][i] = s.ox;
         column[1][i] = s.oy;
         column[2][i] = s.vx;
@@ -137,9 +153,21 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
     // Every rounding of the pass is monotonic, so no distance is longer than
     // the diagonal of the box around all swimmers, computed the same way.
     const double width = right - left, height = bottom - top;
-    const bool far = !(std::sqrt(width * width + height * height) <= FLT_MAX);
+    const double diagonal = std::sqrt(width * width + height * height);
+    const bool far = !(diagonal <= FLT_MAX);
+    // Tame: the sums of the pass start at +0 or at a multiple of 2^-126 (a
+    // single of at least 2^-103), every weight is at least 2^-73 and every
+    // term w * v is 0 or at least 2^-73 (with a factor of two to spare on
+    // each bound), so every partial sum is a multiple of 2^-126: 0, or a
+    // normal single. No sum comes near the largest single, and none is -0,
+    // since a sum only turns -0 from a start of -0.
+    const double reach = std::max(diagonal, 1.0) * (1 + 0x1p-20);
+    const double lightest = 0.5 / (reach * reach * reach);
+    const bool tame = finite && diagonal <= 0x1p20 && starts && lightest >= 0x1p-73 &&
+                      (slowest == HUGE_VAL || slowest * lightest >= 0x1p-72) &&
+                      start + static_cast<double>(n) * fastest <= 0x1p100;
     return {column[0], column[1], column[2], column[3], column[4], column[5], column[6],
-            column[7], column[8], column[9], values_.data() + kArrays * stride, n, finite, far};
+            column[7], column[8], column[9], values_.data() + kArrays * stride, n, finite, far, tame};
 }
 
 namespace {
