@@ -251,35 +251,58 @@ HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) { return ((j / 4
 // Vectors of rows that TileRows takes through the columns together.
 constexpr std::size_t kTileRowVectors = 2;
 
-// One pass of TileRows over the columns of block J (from j0): with kWeigh,
-// the weights of the batch of rows from `next` into `weights`; with
-// kGather, the sums `s` of the batch before take in the weights that the
-// pass before left in `weighed`. The two work on different rows, so the
-// divider and the adders work side by side.
-template <int kMode, bool kWeigh, bool kGather, std::size_t... k>
-HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t j0, std::size_t next, double* weights,
-                             Sums* s, const double* weighed, std::index_sequence<k...>) {
+// The cube of max(r, 1) for Weight, and the weight from it.
+template <int kMode>
+HWY_INLINE V CubedDistance(V dx, V dy) {
+    const D d;
+    const V one = hn::Set(d, 1.0);
+    V r = hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)));
+    if constexpr (kMode == kFar) {
+        const V top = hn::Set(d, static_cast<double>(FLT_MAX));
+        r = hn::IfThenElse(hn::Lt(top, r), top, r);
+    }
+    r = hn::Max(RoundNormalToSingle(r), one);
+    return hn::Mul(hn::Mul(r, r), r);
+}
+
+// One pass of TileRows over the columns of block J (from j0), in up to three
+// stages on three batches of rows: with kCube, the cubed distances of the
+// batch from `next` into `cubes`; with kInvert, the batch before turns its
+// cubed distances in `weights` into weights; with kGather, the sums `s` of
+// the batch before that take in the weights in `gathered`. The stages work
+// on different rows, so the divider and the adders work side by side, and
+// the divider never waits long for its operands.
+template <int kMode, bool kCube, bool kInvert, bool kGather, std::size_t... k>
+HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t j0, std::size_t next, double* cubes,
+                             double* weights, Sums* s, const double* gathered, std::index_sequence<k...>) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     constexpr std::size_t kVectors = sizeof...(k);
-    V ox[kVectors], oy[kVectors];
-    if constexpr (kWeigh) {
-        ((ox[k] = hn::LoadU(d, c.ox + next + k * lanes)), ...);
-        ((oy[k] = hn::LoadU(d, c.oy + next + k * lanes)), ...);
-    }
+    const V one = hn::Set(d, 1.0);
     for (std::size_t g = 0; g < kBlock; ++g) {
         const std::size_t j = j0 + g;
-        if constexpr (kWeigh) {
+        const std::size_t at = g * kVectors * lanes;
+        if constexpr (kCube) {
             const V oxj = hn::Set(d, c.ox[j]), oyj = hn::Set(d, c.oy[j]);
-            (hn::Store(Weight<kMode>(hn::Sub(ox[k], oxj), hn::Sub(oy[k], oyj)), d,
-                       weights + (g * kVectors + k) * lanes),
+            (hn::Store(CubedDistance<kMode>(hn::Sub(hn::LoadU(d, c.ox + next + k * lanes), oxj),
+                                            hn::Sub(hn::LoadU(d, c.oy + next + k * lanes), oyj)),
+                       d, cubes + at + k * lanes),
              ...);
+        }
+        if constexpr (kInvert) {
+            (hn::Store(hn::Div(one, hn::Load(d, weights + at + k * lanes)), d, weights + at + k * lanes), ...);
         }
         if constexpr (kGather) {
             const V vxj = hn::Set(d, c.vx[j]), vyj = hn::Set(d, c.vy[j]);
-            (Accumulate<kMode>(s[k], hn::Load(d, weighed + (g * kVectors + k) * lanes), vxj, vyj), ...);
+            (Accumulate<kMode>(s[k], hn::Load(d, gathered + at + k * lanes), vxj, vyj), ...);
         }
     }
+    (void)one;
+    (void)cubes;
+    (void)weights;
+    (void)s;
+    (void)gathered;
+    (void)next;
 }
 
 // The weights of a batch of rows, from `weights` (as TileRowsPass leaves
@@ -300,8 +323,8 @@ HWY_INLINE void Transpose(const double* weights, std::size_t v, double* tile) {
 
 // Rows of block T (from t0) against the columns of an earlier, full block J
 // (from j0): their sums take the terms in, and the transposed tile keeps the
-// weights. The rows go in batches of kVectors vectors: one batch is weighed
-// while the batch before gathers its terms.
+// weights. The rows go in batches of kVectors vectors through the three
+// stages of TileRowsPass, one batch a stage behind the other.
 template <int kMode, std::size_t... k>
 HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile,
                            std::index_sequence<k...> batch) {
@@ -309,20 +332,33 @@ HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t j0
     const std::size_t lanes = hn::Lanes(d);
     constexpr std::size_t kVectors = sizeof...(k);
     const std::size_t rows = kVectors * lanes;
-    HWY_ALIGN double weights[2][kBlock * kVectors * hn::MaxLanes(D())];
-    TileRowsPass<kMode, true, false>(c, j0, t0, weights[0], nullptr, nullptr, batch);
-    Transpose<kVectors>(weights[0], 0, tile);
-    std::size_t v = 0;
-    for (; v + rows < kBlock; v += rows) {
-        const std::size_t b = (v / rows) % 2;
-        Sums s[kVectors] = {LoadSums(c, t0 + v + k * lanes)...};
-        TileRowsPass<kMode, true, true>(c, j0, t0 + v + rows, weights[1 - b], s, weights[b], batch);
-        (SaveSums(c, s[k], t0 + v + k * lanes), ...);
-        Transpose<kVectors>(weights[1 - b], v + rows, tile);
+    const std::size_t batches = kBlock / rows;
+    HWY_ALIGN double room[3][kBlock * kVectors * hn::MaxLanes(D())];
+    // Batch b is cubed at step b, inverted at step b + 1 and gathered at
+    // step b + 2, in room[b % 3] throughout.
+    for (std::size_t step = 0; step < batches + 2; ++step) {
+        double* cubes = room[step % 3];
+        double* weights = room[(step + 2) % 3];
+        double* gathered = room[(step + 1) % 3];
+        const std::size_t next = t0 + step * rows;
+        const std::size_t first = t0 + (step - 2) * rows; // the batch gathered, from step 2 on
+        const bool cube = step < batches, invert = step >= 1 && step <= batches, gather = step >= 2;
+        Sums s[kVectors];
+        if (gather) ((s[k] = LoadSums(c, first + k * lanes)), ...);
+        if (cube && invert && gather) {
+            TileRowsPass<kMode, true, true, true>(c, j0, next, cubes, weights, s, gathered, batch);
+        } else if (cube && invert) {
+            TileRowsPass<kMode, true, true, false>(c, j0, next, cubes, weights, s, gathered, batch);
+        } else if (cube) {
+            TileRowsPass<kMode, true, false, false>(c, j0, next, cubes, weights, s, gathered, batch);
+        } else if (invert) {
+            TileRowsPass<kMode, false, true, true>(c, j0, next, cubes, weights, s, gathered, batch);
+        } else {
+            TileRowsPass<kMode, false, false, true>(c, j0, next, cubes, weights, s, gathered, batch);
+        }
+        if (gather) ((SaveSums(c, s[k], first + k * lanes)), ...);
+        if (invert) Transpose<kVectors>(weights, (step - 1) * rows, tile);
     }
-    Sums s[kVectors] = {LoadSums(c, t0 + v + k * lanes)...};
-    TileRowsPass<kMode, false, true>(c, j0, 0, nullptr, s, weights[(v / rows) % 2], batch);
-    (SaveSums(c, s[k], t0 + v + k * lanes), ...);
 }
 
 template <int kMode>
