@@ -249,7 +249,7 @@ HWY_INLINE void SaveSums(const BlendColumns& c, const Sums& s, std::size_t at) {
 HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) { return ((j / 4) * kBlock + i) * 4 + j % 4; }
 
 // Vectors of rows that TileRows takes through the columns together.
-constexpr std::size_t kTileRowVectors = 2;
+constexpr std::size_t kTileRowVectors = 4;
 
 // The cube of max(r, 1) for Weight, and the weight from it.
 template <int kMode>
