@@ -344,6 +344,7 @@ HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t j0
         const std::size_t first = t0 + (step - 2) * rows; // the batch gathered, from step 2 on
         const bool cube = step < batches, invert = step >= 1 && step <= batches, gather = step >= 2;
         Sums s[kVectors];
+        ((s[k] = Sums{hn::Zero(d), hn::Zero(d), hn::Zero(d)}), ...);
         if (gather) ((s[k] = LoadSums(c, first + k * lanes)), ...);
         if (cube && invert && gather) {
             TileRowsPass<kMode, true, true, true>(c, j0, next, cubes, weights, s, gathered, batch);

@@ -87,6 +87,65 @@ std::vector<Swimmer> NastyState(int count, std::uint32_t seed) {
     return swimmers;
 }
 
+// A state whose sums stay in the normal single range, as in a tick, but
+// full of the cases where that rounding bites: sums exactly halfway between
+// two singles, sums that cross powers of two both ways, positions at +0, at
+// powers of two, at the smallest start allowed and negative, velocities from
+// the smallest allowed up to large, swimmers closer than 1 (weight 1).
+std::vector<Swimmer> TameState(int count, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> kind(0, 7);
+    std::uniform_int_distribution<int> exponent(-20, 6);
+    const auto sign = [&] { return unit(rng) < 0.5f ? -1.0f : 1.0f; };
+    std::vector<Swimmer> swimmers;
+    for (int i = 0; i < count; ++i) {
+        Swimmer s = At(100 * unit(rng), 100 * unit(rng), unit(rng) - 0.5f, unit(rng) - 0.5f);
+        const Swimmer* earlier = i > 0 ? &swimmers[std::uniform_int_distribution<int>(0, i - 1)(rng)] : nullptr;
+        switch (kind(rng)) {
+        case 0: { // at a power of two, close to an earlier swimmer, moving by an odd number of half units in the
+                  // last place: with weight 1 the sum lands halfway between two singles
+            const int e = exponent(rng);
+            const float at = std::ldexp(1.0f, e);
+            s = At(at, earlier && unit(rng) < 0.5f ? earlier->oy : at, 0, 0);
+            s.vx = sign() * std::ldexp(static_cast<float>(1 + 2 * (rng() % 4)), e - 24);
+            s.vy = sign() * std::ldexp(static_cast<float>(1 + 2 * (rng() % 4)), e - 25);
+            break;
+        }
+        case 1: // on top of or just beside an earlier swimmer
+            if (earlier) s = At(earlier->ox + 0.5f * unit(rng), earlier->oy, s.vx, s.vy);
+            break;
+        case 2: // at +0 or at the smallest start allowed
+            s.ox = s.x = unit(rng) < 0.5f ? 0.0f : 0x1p-103f;
+            s.oy = s.y = unit(rng) < 0.5f ? 0.0f : -0x1p-103f;
+            break;
+        case 3: // negative positions
+            s.ox = s.x = -s.ox;
+            break;
+        case 4: // slow: down to about the smallest velocity allowed
+            s.vx = sign() * std::ldexp(unit(rng) + 0.5f, -46 + static_cast<int>(unit(rng) * 20));
+            s.vy = 0.0f;
+            break;
+        case 5: // fast: sums cross powers of two
+            s.vx = sign() * std::ldexp(unit(rng) + 0.5f, 10 + static_cast<int>(unit(rng) * 20));
+            s.vy = sign() * std::ldexp(1.0f, static_cast<int>(unit(rng) * 8));
+            break;
+        case 6: // exact zeros of both signs in the velocity
+            s.vx = sign() * 0.0f;
+            break;
+        default:
+            break;
+        }
+        swimmers.push_back(s);
+    }
+    return swimmers;
+}
+
+bool Tame(const std::vector<Swimmer>& swimmers) {
+    rivuly::BlendScratch scratch;
+    return scratch.Fill(swimmers).tame;
+}
+
 std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // The index of the first swimmer whose sums differ in any bit, or -1.
@@ -140,6 +199,59 @@ TEST_P(BlendOnEveryTarget, LargeCountsGiveTheLiteralBitsOnOneThreadAndOnMany) {
     }
 }
 
+TEST_P(BlendOnEveryTarget, TameStatesGiveTheLiteralBits) {
+    for (int count = 2; count <= 40; ++count) {
+        for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+            const std::vector<Swimmer> state = TameState(count, seed * 1000 + static_cast<std::uint32_t>(count));
+            ASSERT_TRUE(Tame(state)) << "count " << count << " seed " << seed;
+            EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Literal(state)))
+                << "count " << count << " seed " << seed;
+        }
+    }
+    for (const int count : {100, 255, 256, 1000, 2047, 2048, 4099}) {
+        const std::vector<Swimmer> state = TameState(count, static_cast<std::uint32_t>(count));
+        ASSERT_TRUE(Tame(state)) << "count " << count;
+        const std::vector<Swimmer> want = Literal(state);
+        EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
+        EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want)) << "all threads, count " << count;
+    }
+}
+
+// The bounds of the tame test, each side of each: a state is tame or not as
+// the row says, and gives the plain loop's bits either way.
+TEST_P(BlendOnEveryTarget, TameTestHoldsItsBoundsAndEitherSideGivesTheLiteralBits) {
+    struct Case {
+        const char* what;
+        Swimmer changed; // swimmer 3 of four ordinary ones
+        bool tame;
+    };
+    const Case cases[] = {
+        {"ordinary", At(40, 60, 0.1f, -0.2f), true},
+        {"a position at +0", At(0.0f, 0.0f, 0.1f, 0.1f), true},
+        {"a position at -0", At(-0.0f, 5, 0.1f, 0.1f), false},
+        {"a position at 2^-103", At(0x1p-103f, 5, 0.1f, 0.1f), true},
+        {"a position just below 2^-103", At(std::nextafter(0x1p-103f, 0.0f), 5, 0.1f, 0.1f), false},
+        {"a velocity of 2^-40", At(40, 60, 0x1p-40f, 0.1f), true},
+        {"a velocity of 2^-60", At(40, 60, 0x1p-60f, 0.1f), false},
+        {"a subnormal velocity", At(40, 60, 0x1p-140f, 0.1f), false},
+        {"2^19 away", At(0x1p19f, 60, 0.1f, 0.1f), true},
+        {"2^21 away", At(0x1p21f, 60, 0.1f, 0.1f), false},
+        {"a velocity of 2^80", At(40, 60, 0x1p80f, 0.1f), true},
+        {"a velocity of 2^99", At(40, 60, 0x1p99f, 0.1f), false},
+        {"beyond the largest single away", At(FLT_MAX, -FLT_MAX, 0.1f, 0.1f), false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Swimmer> state = {At(10, 10, 0.5f, 0.25f), At(10.5f, 10, -1, 0.125f), At(90, 95, 0, 1), c.changed};
+        EXPECT_EQ(Tame(state), c.tame) << c.what;
+        EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Literal(state))) << c.what;
+    }
+    // A wsum that starts at -0 is no start for a tame pass either.
+    std::vector<Swimmer> state = {At(10, 10, 0.5f, 0.25f), At(10.5f, 10, -1, 0.125f)};
+    state[1].wsum = -0.0f;
+    EXPECT_FALSE(Tame(state));
+    EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Literal(state)));
+}
+
 TEST_P(BlendOnEveryTarget, OrdinaryStatesFromARealRunGiveTheLiteralBits) {
     rivuly::Swarm swarm;
     ASSERT_EQ(swarm.Load("3000"), rivuly::CountReading::kAccepted);
@@ -150,6 +262,7 @@ TEST_P(BlendOnEveryTarget, OrdinaryStatesFromARealRunGiveTheLiteralBits) {
         s.oy = s.y;
         s.wsum = 0;
     }
+    EXPECT_TRUE(Tame(state));
     const std::vector<Swimmer> want = Literal(state);
     EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want));
     EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want));
