@@ -196,7 +196,7 @@ HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t e
 constexpr std::size_t kVectorsPerGroup = 2;
 
 template <int kMode>
-HWY_INLINE void BlendRowsIn(const BlendColumns& c, std::size_t begin, std::size_t end, Swimmer* out) {
+HWY_NOINLINE void BlendRowsIn(const BlendColumns& c, std::size_t begin, std::size_t end, Swimmer* out) {
     const std::size_t group = kVectorsPerGroup * hn::Lanes(D());
     for (std::size_t first = begin; first < end; first += group) {
         RowGroup<kMode>(c, first, end, out, std::make_index_sequence<kVectorsPerGroup>());
@@ -414,7 +414,7 @@ HWY_INLINE void TileOwn(const BlendColumns& c, std::size_t t0) {
 // (j0 < t0), or a block's own tile (j0 == t0), into the sums. `tile` is the
 // caller's room for kBlock * kBlock weights.
 template <int kMode>
-HWY_INLINE void BlendTilePair(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
+HWY_NOINLINE void BlendTilePair(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
     if (j0 == t0) {
         TileOwn<kMode>(c, t0);
     } else {
@@ -425,7 +425,7 @@ HWY_INLINE void BlendTilePair(const BlendColumns& c, std::size_t t0, std::size_t
 
 // The whole pass on one thread, in the order above.
 template <int kMode>
-HWY_INLINE void BlendAllPairsOnce(const BlendColumns& c, Swimmer* out) {
+HWY_NOINLINE void BlendAllPairsOnce(const BlendColumns& c, Swimmer* out) {
     const std::size_t n = c.count;
     for (std::size_t t0 = 0; t0 < n; t0 += kBlock) {
         for (std::size_t j0 = 0; j0 < t0; j0 += kBlock) BlendTilePair<kMode>(c, t0, j0, c.tile);
