@@ -13,13 +13,6 @@
 #include <cstring>
 
 namespace rivuly {
-namespace {
-
-// Fewer lines than this are not worth a run of their own.
-constexpr std::size_t kLeastRun = 4096;
-
-} // namespace
-
 struct RasterSurface::Runs {
     tbb::task_group group;
     char fork = 0; // the edges of the hand-overs for ThreadSanitizer
@@ -83,7 +76,7 @@ void RasterSurface::Clear() {
     cleared_ = true;
     const auto most = static_cast<std::size_t>(
         std::clamp(std::min(sharing_.runs, tbb::this_task_arena::max_concurrency()), 1, 64));
-    runCount_ = std::clamp<std::size_t>(expected_ / kLeastRun, 1, most);
+    runCount_ = std::clamp<std::size_t>(expected_ / std::max<std::size_t>(sharing_.leastRun, 1), 1, most);
     nextCut_ = runCount_ > 1 ? Cut(1) : SIZE_MAX;
     if (layers_.size() < runCount_ - 1) {
         layers_.resize(runCount_ - 1);

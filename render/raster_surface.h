@@ -33,14 +33,19 @@ public:
 
     // How a frame is shared out. Once the frame before had at least
     // `threadsFrom` lines, a frame is kept and cut into up to `runs` runs of
-    // lines (no more than the worker threads, and none shorter than a few
-    // thousand lines), as long as that frame's. A smaller frame is drawn on
-    // the calling thread, line by line as they come.
+    // lines, no more than the worker threads and none shorter than
+    // `leastRun` lines of a frame as long as that one. A smaller frame is
+    // drawn on the calling thread, line by line as they come. (Even a frame
+    // of a single run is drawn sooner kept: walking the tails and filling the
+    // pixels, each at once, keep their own data at hand. A run shorter than
+    // `leastRun` would save the window's thread less time than the workers
+    // spend waking up and waiting.)
     struct Sharing {
         int runs = 16;
-        std::size_t threadsFrom = 100000;
+        std::size_t threadsFrom = 4096;
+        std::size_t leastRun = 16384;
     };
-    static constexpr Sharing kOneThread{1, SIZE_MAX};
+    static constexpr Sharing kOneThread{1, SIZE_MAX, SIZE_MAX};
 
     // The background picture's top-left kSize x kSize pixels are used; a
     // null or smaller picture leaves the background colour showing.

@@ -70,8 +70,9 @@ TEST_P(FrameAllocTest, DrawAllocatesNothingAfterTheFirstFrames) {
 INSTANTIATE_TEST_SUITE_P(Frames, FrameAllocTest,
                          ::testing::Values(Case{100, RasterSurface::kOneThread, "OneThread"},
                                            Case{100, {}, "AsTheWindowDraws"},
-                                           Case{100, {16, 0}, "KeptInOneRun"},
-                                           Case{1000, {16, 0}, "KeptInRuns"}),
+                                           Case{1000, {}, "AsTheWindowDrawsAThousand"}, // kept
+                                           Case{100, {16, 0, 4096}, "KeptInOneRun"},
+                                           Case{1000, {16, 0, 4096}, "KeptInRuns"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

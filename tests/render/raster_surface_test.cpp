@@ -363,7 +363,7 @@ void RasterSurfaceTest::runsDrawWhatOneThreadDraws() {
     RasterSurface one(Pattern(804, 804));
     one.SetSharing(RasterSurface::kOneThread);
     RasterSurface shared(Pattern(804, 804));
-    shared.SetSharing({runs, 0});
+    shared.SetSharing({runs, 0, 4096});
     tbb::task_arena eight(8);
     for (int frame = 0; frame < 3; ++frame) {
         for (const bool threeD : {threeDFirst, !threeDFirst}) {
@@ -383,7 +383,7 @@ void RasterSurfaceTest::runsDrawWhatOneThreadDraws() {
 // draws them, and a clear drops those not yet drawn.
 void RasterSurfaceTest::aFrameIsDrawnWhenItIsRead() {
     RasterSurface surface;
-    surface.SetSharing({16, 0});
+    surface.SetSharing({16, 0, 4096});
     surface.SetPenColor(0);
     Line(surface, 3, {10, 10}, {20, 10});
     surface.Clear();
@@ -403,7 +403,7 @@ void RasterSurfaceTest::aCopyGoesOnFromTheFrameUnderWay() {
     RasterSurface one(Pattern(804, 804));
     one.SetSharing(RasterSurface::kOneThread);
     RasterSurface shared(Pattern(804, 804));
-    shared.SetSharing({16, 0});
+    shared.SetSharing({16, 0, 4096});
     tbb::task_arena eight(8);
     eight.execute([&] {
         for (RasterSurface* surface : {&one, &shared}) {

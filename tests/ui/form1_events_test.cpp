@@ -375,7 +375,7 @@ private slots:
         // A surface that keeps its lines for the end of the frame does
         // leave a frame unfinished until then.
         RasterSurface keeping;
-        keeping.SetSharing({16, 0});
+        keeping.SetSharing({16, 0, 4096});
         Draw(form_->State(), false, keeping);
         QVERIFY(keeping.Unfinished());
         keeping.Finish();
