@@ -13,6 +13,7 @@
 #include <cstring>
 
 namespace rivuly {
+
 struct RasterSurface::Runs {
     tbb::task_group group;
     char fork = 0; // the edges of the hand-overs for ThreadSanitizer
@@ -71,8 +72,8 @@ void RasterSurface::Clear() {
         cleared_ = false;
         return;
     }
-    // A frame after a large one is kept; the copy of the background comes
-    // with its first run.
+    // A frame after one of threadsFrom lines or more is kept; the copy of
+    // the background comes with its first run.
     cleared_ = true;
     const auto most = static_cast<std::size_t>(
         std::clamp(std::min(sharing_.runs, tbb::this_task_arena::max_concurrency()), 1, 64));

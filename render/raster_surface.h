@@ -17,15 +17,16 @@ namespace rivuly {
 // Covers, in line_raster.h). Pixel (x, y) is column x, row y of the image;
 // what lies outside it is clipped.
 //
-// A small frame is drawn line by line as the lines come. A large one is
-// kept and drawn on several cores: its lines are cut, in their order, into
-// runs drawn side by side, the first onto the image and each other into a
-// layer of its own; the layers then go onto the image in their order, band
-// by band of rows, so a later line still covers an earlier one. A run starts
-// on a worker thread as soon as its lines are in, while later lines still
-// come; the last runs start, and the layers go onto the image, when the
-// frame is finished (Finish, or reading the image, which finishes first).
-// Every way gives the image of drawing the lines one by one.
+// A small frame is drawn line by line as the lines come. A larger one is
+// kept and drawn at its end, and a large one on several cores: its lines
+// are cut, in their order, into runs drawn side by side, the first onto the
+// image and each other into a layer of its own; the layers then go onto the
+// image in their order, band by band of rows, so a later line still covers
+// an earlier one. A run starts on a worker thread as soon as its lines are
+// in, while later lines still come; the last run starts, and the layers go
+// onto the image, when the frame is finished (Finish, or reading the image,
+// which finishes first). Every way gives the image of drawing the lines one
+// by one.
 class RasterSurface : public Surface {
 public:
     static constexpr int kSize = 621; // client area, pixels on each side
