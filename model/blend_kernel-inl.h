@@ -68,8 +68,8 @@ HWY_INLINE V RoundSum(V v) {
     }
 }
 
-// The weight 1 / max(r, 1)^3 of the distance between the own-move positions,
-// as the plain loop computes it: r is the double square root saturated at the
+// The cube max(r, 1)^3 of the distance between the own-move positions, as
+// the plain loop computes it: r is the double square root saturated at the
 // largest single (as Store does) and rounded to single before it is clamped
 // and cubed. The multiplies and the add stay separate operations. Without
 // kFar no distance can pass the largest single, so the saturation can go; the
@@ -78,7 +78,7 @@ HWY_INLINE V RoundSum(V v) {
 // below 1 however it is rounded, so the clamp makes RoundNormalToSingle
 // exact here in every mode.
 template <int kMode>
-HWY_INLINE V Weight(V dx, V dy) {
+HWY_INLINE V CubedDistance(V dx, V dy) {
     const D d;
     const V one = hn::Set(d, 1.0);
     V r = hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)));
@@ -87,7 +87,14 @@ HWY_INLINE V Weight(V dx, V dy) {
         r = hn::IfThenElse(hn::Lt(top, r), top, r);
     }
     r = hn::Max(RoundNormalToSingle(r), one);
-    return hn::Div(one, hn::Mul(hn::Mul(r, r), r));
+    return hn::Mul(hn::Mul(r, r), r);
+}
+
+// The weight 1 / max(r, 1)^3 of the pair.
+template <int kMode>
+HWY_INLINE V Weight(V dx, V dy) {
+    const D d;
+    return hn::Div(hn::Set(d, 1.0), CubedDistance<kMode>(dx, dy));
 }
 
 // The three sums of one vector of swimmers.
@@ -250,20 +257,6 @@ HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) { return ((j / 4
 
 // Vectors of rows that TileRows takes through the columns together.
 constexpr std::size_t kTileRowVectors = 4;
-
-// The cube of max(r, 1) for Weight, and the weight from it.
-template <int kMode>
-HWY_INLINE V CubedDistance(V dx, V dy) {
-    const D d;
-    const V one = hn::Set(d, 1.0);
-    V r = hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)));
-    if constexpr (kMode == kFar) {
-        const V top = hn::Set(d, static_cast<double>(FLT_MAX));
-        r = hn::IfThenElse(hn::Lt(top, r), top, r);
-    }
-    r = hn::Max(RoundNormalToSingle(r), one);
-    return hn::Mul(hn::Mul(r, r), r);
-}
 
 // One pass of TileRows over the columns of block J (from j0), in up to three
 // stages on three batches of rows: with kCube, the cubed distances of the
