@@ -1,18 +1,16 @@
 #include "render/draw.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "render/tail_block.h"
+#include "render/tail_walk.h"
 
 namespace rivuly {
 namespace {
 
 constexpr std::uint32_t kBlack = 0;
 
-enum class Pass { kShadow, kMain, kCentreLine };
+using Pass = TailPass;
 
 // The nearest whole number, a tie going to the even one: nearbyint in the
 // default rounding mode, without the library call, which costs a frame more
@@ -46,11 +44,6 @@ bool Joined(TailPoint p, TailPoint q) {
     return dx < 10.0f && dy < 10.0f;
 }
 
-// The width of the next segment, set after segment k whether or not it was drawn.
-int WidthAfter(Pass pass, int k) {
-    return pass == Pass::kCentreLine ? (13 - k) / 3 : 11 - k;
-}
-
 void DrawSegment(TailPoint start, TailPoint end, int shift, DeviceContext dc, Surface& surface) {
     if (!Joined(start, end)) return;
     Pixel from, to;
@@ -80,46 +73,6 @@ void DrawTailsPlain(const Swarm& swarm, Pass pass, DeviceContext dc, Surface& su
     }
 }
 
-// The fast walk. It issues the same operations as the plain one above, with
-// the same arguments, but maps every tail point once per pass instead of once
-// per segment end, a block of swimmers at a time, in vectors
-// (tail_block.cpp), and keeps the pixels in a local block, which the
-// surface's calls cannot reach.
-template <Pass pass>
-void DrawTailsFast(const Swarm& swarm, DeviceContext dc, Surface& surface) {
-    constexpr int kPoints = rivuly::Tail::kLength;
-    const double shift = pass == Pass::kShadow ? 1 : 0;
-    const auto swimmers = swarm.Swimmers();
-    const rivuly::Tail& tail = swarm.Tail();
-    const int count = swarm.Count();
-    TailBlock block;
-    for (int first = 0; first < count; first += TailBlock::kSwimmers) {
-        const int end = std::min(count, first + TailBlock::kSwimmers);
-        MapTailBlock(tail, first, end - first, shift, block);
-        for (int i = first; i < end; ++i) {
-            if constexpr (pass == Pass::kMain) {
-                surface.SetPenWidth(3);
-                surface.SetPenColor(swimmers[static_cast<std::size_t>(i)].color);
-            } else {
-                surface.SetPenColor(kBlack);
-            }
-            // Point 1, the newest, is age 0.
-            const int base = (i - first) * 2 * kPoints;
-            const std::int32_t* pixel = block.pixel.data() + base;
-            const std::int32_t* drawn = block.drawn.data() + base;
-            for (int k = 2; k <= kPoints; ++k) {
-                const int p = 2 * (k - 2);
-                const int q = 2 * (k - 1);
-                if (drawn[p] & drawn[p + 1]) {
-                    surface.MoveTo(dc, pixel[p], pixel[p + 1]);
-                    surface.LineTo(dc, pixel[q], pixel[q + 1]);
-                }
-                surface.SetPenWidth(WidthAfter(pass, k));
-            }
-        }
-    }
-}
-
 } // namespace
 
 std::optional<Pixel> ToPixel(TailPoint point, int shift) {
@@ -129,11 +82,13 @@ std::optional<Pixel> ToPixel(TailPoint point, int shift) {
 }
 
 void Draw(const Swarm& swarm, bool threeD, Surface& surface) {
+    if (surface.DrawTails(swarm, threeD)) return;
     surface.Clear();
     const DeviceContext dc = surface.GetDeviceContext();
-    if (threeD) DrawTailsFast<Pass::kShadow>(swarm, dc, surface);
-    DrawTailsFast<Pass::kMain>(swarm, dc, surface);
-    if (threeD) DrawTailsFast<Pass::kCentreLine>(swarm, dc, surface);
+    const int count = swarm.Count();
+    if (threeD) WalkTails<Pass::kShadow>(swarm, 0, count, dc, surface);
+    WalkTails<Pass::kMain>(swarm, 0, count, dc, surface);
+    if (threeD) WalkTails<Pass::kCentreLine>(swarm, 0, count, dc, surface);
 }
 
 void DrawPlain(const Swarm& swarm, bool threeD, Surface& surface) {

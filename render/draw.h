@@ -28,6 +28,8 @@ std::optional<Pixel> ToPixel(TailPoint point, int shift);
 // One frame of every tail: clears the surface, then with `threeD` draws the
 // black shadow pass, the coloured main pass, and with `threeD` the black
 // centre-line pass. Reads Count, Tail and each swimmer's color; writes none.
+// A surface with a faster way to the whole frame (Surface::DrawTails) is
+// left to it.
 /* swarm.Tail() and swarm.Swimmers() are sized for swarm.Count() swimmers */
 void Draw(const Swarm& swarm, bool threeD, Surface& surface);
 

@@ -7,6 +7,7 @@
 #include "render/raster_surface.h"
 
 #include "model/tsan_edges.h"
+#include "render/tail_walk.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -93,10 +94,7 @@ void RasterSurface::CopyBackground(std::uint32_t* pixels, int top, int bottom) c
                 sizeof(QRgb) * kSize * static_cast<std::size_t>(bottom - top + 1));
 }
 
-void RasterSurface::SetPenColor(std::uint32_t color) {
-    color_ = qRgb(static_cast<int>(color & 0xff), static_cast<int>((color >> 8) & 0xff),
-                  static_cast<int>((color >> 16) & 0xff));
-}
+void RasterSurface::SetPenColor(std::uint32_t color) { color_ = ToRgb(color); }
 
 void RasterSurface::MoveTo(DeviceContext, std::int32_t x, std::int32_t y) {
     x_ = x;
@@ -104,11 +102,8 @@ void RasterSurface::MoveTo(DeviceContext, std::int32_t x, std::int32_t y) {
 }
 
 void RasterSurface::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
-    // Only a line that reaches a row of the image is drawn or kept. The pen
-    // reaches no further than its width (none for a plain line): the test
-    // may let a line through that misses by a row, never stop one that hits.
-    const std::int64_t reach = width_;
-    if (std::int64_t{std::max(y_, y)} + reach >= 0 && std::int64_t{std::min(y_, y)} - reach < kSize) {
+    // Only a line that reaches a row of the image is drawn or kept.
+    if (Reaches(y_, y, width_)) {
         if (drawNow_) {
             // bits() each time: a copy of the surface shares the image until one of them draws.
             FillSegment({x_, y_, x, y, width_}, color_,
@@ -244,6 +239,155 @@ void RasterSurface::ComposeLayers(std::uint32_t* pixels) {
     HandOver(&edges->fork);
     tbb::parallel_for(tbb::blocked_range<int>(0, kBands, 1), compose);
     TakeOver(&edges->join);
+}
+
+// The pen and line calls of Draw's walk over one chunk of swimmers, as
+// LineTo keeps lines: the lines that may reach a row of the image, with the
+// pen they were drawn in. Its calls are not virtual, so the walk has them
+// inline.
+struct RasterSurface::Recorder {
+    Line* out;
+    Chunk chunk;
+
+    void SetPenColor(std::uint32_t color) { chunk.color = ToRgb(color); }
+    void SetPenWidth(int width) { chunk.width = width; }
+    void MoveTo(DeviceContext, std::int32_t x, std::int32_t y) {
+        chunk.x = x;
+        chunk.y = y;
+        chunk.moved = true;
+    }
+    void LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
+        if (Reaches(chunk.y, y, chunk.width)) {
+            Line& line = out[chunk.lines++];
+            line.segment.x0 = chunk.x;
+            line.segment.y0 = chunk.y;
+            line.segment.x1 = x;
+            line.segment.y1 = y;
+            line.segment.width = chunk.width;
+            line.color = chunk.color;
+        }
+        chunk.x = x;
+        chunk.y = y;
+        chunk.moved = true;
+    }
+};
+
+bool RasterSurface::DrawTails(const Swarm& swarm, bool threeD) {
+    const int workers = std::clamp(std::min(sharing_.runs, tbb::this_task_arena::max_concurrency()), 1, 64);
+    if (workers < 2 || linesSinceClear_ < sharing_.walkFrom) return false;
+
+    // The clear, as Clear makes it: a frame under way is drawn first, lines
+    // kept and not yet drawn are dropped. The background comes back with
+    // the first run.
+    if (started_ > 0) Finish();
+    kept_ = 0;
+    cleared_ = false;
+    drawNow_ = true; // the frame is whole when this returns: lines after it go straight on
+    const DeviceContext dc = GetDeviceContext();
+
+    // The walk: chunk c is chunk c % perPass of pass c / perPass. A chunk
+    // starts with the pen the swimmer before it left; only the frame's
+    // first starts with the surface's own. (No pass leans on the colour
+    // before it, nor on the position.)
+    const int count = swarm.Count();
+    TailPass passes[3];
+    std::size_t passCount = 0;
+    if (threeD) passes[passCount++] = TailPass::kShadow;
+    passes[passCount++] = TailPass::kMain;
+    if (threeD) passes[passCount++] = TailPass::kCentreLine;
+    const std::size_t perPass = (static_cast<std::size_t>(count) + kChunkSwimmers - 1) / kChunkSwimmers;
+    const std::size_t chunkCount = passCount * perPass;
+    if (chunks_.size() < chunkCount) {
+        chunks_.resize(chunkCount);
+        chunkLines_.resize(chunkCount * kChunkLines);
+    }
+    Runs* edges = runs_.get();
+    Chunk* chunks = chunks_.data();
+    Line* lines = chunkLines_.data();
+    const Chunk start{0, 0, color_, width_, false, x_, y_};
+    const auto walk = [&, edges, chunks, lines](const tbb::blocked_range<std::size_t>& range) {
+        TakeOver(&edges->fork);
+        for (std::size_t c = range.begin(); c != range.end(); ++c) {
+            const std::size_t pass = c / perPass;
+            const int first = static_cast<int>(c % perPass) * kChunkSwimmers;
+            const int end = std::min(count, first + kChunkSwimmers);
+            Recorder recorder{lines + c * kChunkLines, start};
+            if (c > 0) recorder.chunk.width = WidthLeftBy(passes[first > 0 ? pass : pass - 1]);
+            WalkTails(passes[pass], swarm, first, end, dc, recorder);
+            chunks[c] = recorder.chunk;
+        }
+        HandOver(&edges->join);
+    };
+    HandOver(&edges->fork);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunkCount, 1), walk);
+    TakeOver(&edges->join);
+
+    std::size_t total = 0;
+    for (std::size_t c = 0; c < chunkCount; ++c) {
+        chunks[c].first = total;
+        total += chunks[c].lines;
+    }
+    // The pen of the last chunk, the position of the last that moved it.
+    if (chunkCount > 0) {
+        color_ = chunks[chunkCount - 1].color;
+        width_ = chunks[chunkCount - 1].width;
+    }
+    for (std::size_t c = chunkCount; c-- > 0;) {
+        if (chunks[c].moved) {
+            x_ = chunks[c].x;
+            y_ = chunks[c].y;
+            break;
+        }
+    }
+    linesSinceClear_ = total;
+
+    // The runs: the frame's lines cut in their order into equal runs, each
+    // walked chunk by chunk, the first onto the image, the others into
+    // their layers. Then the layers go on, as after runs that came with
+    // the lines.
+    runCount_ = std::clamp<std::size_t>(total / std::max<std::size_t>(sharing_.leastRun, 1), 1,
+                                        static_cast<std::size_t>(workers));
+    if (layers_.size() < runCount_ - 1) {
+        layers_.resize(runCount_ - 1);
+        for (Layer& layer : layers_) layer.pixels.resize(std::size_t{kSize} * kSize);
+    }
+    std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
+    const std::size_t runs = runCount_;
+    const auto draw = [this, edges, chunks, lines, chunkCount, total, runs, pixels](
+                          const tbb::blocked_range<std::size_t>& range) {
+        TakeOver(&edges->fork);
+        for (std::size_t run = range.begin(); run != range.end(); ++run) {
+            const std::size_t begin = total * run / runs;
+            const std::size_t end = total * (run + 1) / runs;
+            std::uint32_t* target = pixels;
+            Span* spans = nullptr;
+            if (run == 0) {
+                CopyBackground(pixels, 0, kSize - 1);
+            } else {
+                Layer& layer = layers_[run - 1];
+                std::fill(std::begin(layer.spans), std::end(layer.spans), Span{});
+                target = layer.pixels.data();
+                spans = layer.spans;
+            }
+            // From the last chunk that starts at or before `begin` (the
+            // first chunk starts at 0) to the first that starts at `end`.
+            const Chunk* after = std::upper_bound(chunks, chunks + chunkCount, begin,
+                                                  [](std::size_t at, const Chunk& chunk) { return at < chunk.first; });
+            for (auto c = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - chunks - 1, 0));
+                 c < chunkCount && chunks[c].first < end; ++c) {
+                const std::size_t from = std::max(begin, chunks[c].first) - chunks[c].first;
+                const std::size_t to = std::min(end, chunks[c].first + chunks[c].lines) - chunks[c].first;
+                DrawRun(lines + c * kChunkLines, from, to, target, spans);
+            }
+        }
+        HandOver(&edges->join);
+    };
+    HandOver(&edges->fork);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, runs, 1), draw);
+    TakeOver(&edges->join);
+    ComposeLayers(pixels);
+    runCount_ = 1;
+    return true;
 }
 
 } // namespace rivuly

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QImage>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "model/swarm.h"
 #include "render/line_raster.h"
 #include "render/surface.h"
 
@@ -41,12 +43,18 @@ public:
     // pixels, each at once, keep their own data at hand. A run shorter than
     // `leastRun` would save the window's thread less time than the workers
     // spend waking up and waiting.)
+    //
+    // Once the frame before had at least `walkFrom` lines, and there are
+    // worker threads, Draw's walk over the tails is shared out too
+    // (DrawTails): the workers walk the swimmers in chunks, each chunk's
+    // lines kept apart, and then draw them in runs as above.
     struct Sharing {
         int runs = 16;
         std::size_t threadsFrom = 4096;
         std::size_t leastRun = 16384;
+        std::size_t walkFrom = 32768;
     };
-    static constexpr Sharing kOneThread{1, SIZE_MAX, SIZE_MAX};
+    static constexpr Sharing kOneThread{1, SIZE_MAX, SIZE_MAX, SIZE_MAX};
 
     // The background picture's top-left kSize x kSize pixels are used; a
     // null or smaller picture leaves the background colour showing.
@@ -63,6 +71,8 @@ public:
     void SetPenWidth(int width) override { width_ = width; }
     void MoveTo(DeviceContext dc, std::int32_t x, std::int32_t y) override;
     void LineTo(DeviceContext dc, std::int32_t x, std::int32_t y) override;
+    /// A frame of a large swarm, walked and drawn on the worker threads; see Sharing.
+    bool DrawTails(const Swarm& swarm, bool threeD) override;
 
     /// Draws what was cleared and drawn since the last Finish into the image.
     void Finish();
@@ -84,6 +94,19 @@ private:
         Segment segment;
         QRgb color;
     };
+
+    // Whether a line from row y0 to row y1 in a pen `width` wide may reach
+    // a row of the image. The pen reaches no further than its width (none
+    // for a plain line): the test may let a line through that misses by a
+    // row, never stop one that hits.
+    static bool Reaches(std::int32_t y0, std::int32_t y1, int width) {
+        return std::int64_t{std::max(y0, y1)} + width >= 0 && std::int64_t{std::min(y0, y1)} - width < kSize;
+    }
+    // The image's pixel of a pen colour, 0x00BBGGRR.
+    static QRgb ToRgb(std::uint32_t color) {
+        return qRgb(static_cast<int>(color & 0xff), static_cast<int>((color >> 8) & 0xff),
+                    static_cast<int>((color >> 16) & 0xff));
+    }
 
     // Rows of the picture that go onto the image together, a band.
     static constexpr int kBandRows = 16;
@@ -145,6 +168,25 @@ private:
     // Made at the first frame drawn in runs, one for each run after the
     // first, and kept.
     std::vector<Layer> layers_;
+
+    // DrawTails' walk: each pass's swimmers in chunks of kChunkSwimmers,
+    // each chunk's lines in a stretch of its own of chunkLines_, room for
+    // every segment of its tails. Both grow to the largest swarm, no further.
+    static constexpr int kChunkSwimmers = 256;
+    static constexpr std::size_t kChunkLines = std::size_t{kChunkSwimmers} * (Tail::kLength - 1);
+    // What the walk of one chunk left: its lines and the pen and position after it.
+    struct Chunk {
+        std::size_t lines = 0;
+        std::size_t first = 0; // the lines of the chunks before, in the frame
+        QRgb color = 0;
+        int width = 0;
+        bool moved = false; // whether the position is the chunk's
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+    };
+    struct Recorder;
+    std::vector<Line> chunkLines_;
+    std::vector<Chunk> chunks_;
 };
 
 } // namespace rivuly

@@ -4,6 +4,8 @@
 
 namespace rivuly {
 
+class Swarm;
+
 // What a surface hands out for one frame's line operations. Only the surface
 // that gave it knows what it stands for.
 struct DeviceContext {
@@ -32,6 +34,13 @@ public:
     virtual void MoveTo(DeviceContext dc, std::int32_t x, std::int32_t y) = 0;
     /// Draws a solid line in the pen from the current position to (x, y), which becomes current.
     virtual void LineTo(DeviceContext dc, std::int32_t x, std::int32_t y) = 0;
+
+    /// A surface that has a faster way to a whole frame of tails than the
+    /// operations one by one may take it here: it then leaves its image, pen
+    /// and position just as Draw(swarm, threeD, *this) would by its
+    /// operations, and returns true. Otherwise it returns false and changes
+    /// nothing, and Draw issues the operations.
+    virtual bool DrawTails(const Swarm& /*swarm*/, bool /*threeD*/) { return false; }
 };
 
 } // namespace rivuly

@@ -102,6 +102,8 @@ private slots:
     void aWrapLeavesAGap();
     void runsDrawWhatOneThreadDraws_data();
     void runsDrawWhatOneThreadDraws();
+    void aWalkedFrameLeavesThePenAsTheOperationsDo_data();
+    void aWalkedFrameLeavesThePenAsTheOperationsDo();
     void aFrameIsDrawnWhenItIsRead();
     void aCopyGoesOnFromTheFrameUnderWay();
     void agreesWithQPainter();
@@ -339,15 +341,22 @@ void RasterSurfaceTest::runsDrawWhatOneThreadDraws_data() {
     QTest::addColumn<int>("ticks");
     QTest::addColumn<int>("runs");
     QTest::addColumn<bool>("threeDFirst");
+    QTest::addColumn<bool>("walked");
     // Without the 3D look a frame has 9 lines a swimmer, with it 27; the
     // runs are cut by the size of the frame before.
-    QTest::newRow("100 swimmers at start-up, kept, one run") << 100 << 12 << 16 << true;
-    QTest::newRow("1000 swimmers bunched at their homes, up to 6 runs") << 1000 << 12 << 16 << true;
-    QTest::newRow("1000 swimmers spread out, up to 6 runs") << 1000 << 300 << 16 << true;
-    QTest::newRow("2000 swimmers, two runs") << 2000 << 40 << 2 << true;
+    QTest::newRow("100 swimmers at start-up, kept, one run") << 100 << 12 << 16 << true << false;
+    QTest::newRow("1000 swimmers bunched at their homes, up to 6 runs") << 1000 << 12 << 16 << true << false;
+    QTest::newRow("1000 swimmers spread out, up to 6 runs") << 1000 << 300 << 16 << true << false;
+    QTest::newRow("2000 swimmers, two runs") << 2000 << 40 << 2 << true << false;
     // Three times the lines of the frame before: more than their room, which
     // grows while runs are under way.
-    QTest::newRow("1000 swimmers, frames growing threefold") << 1000 << 40 << 16 << false;
+    QTest::newRow("1000 swimmers, frames growing threefold") << 1000 << 40 << 16 << false << false;
+    // The walk on the workers as well, from the first frame of a new
+    // surface (whose pen starts 2 wide) on.
+    QTest::newRow("walked, 100 swimmers, one run") << 100 << 12 << 16 << true << true;
+    QTest::newRow("walked, 1000 swimmers bunched at their homes") << 1000 << 12 << 16 << true << true;
+    QTest::newRow("walked, 1000 swimmers spread out, frames growing threefold") << 1000 << 300 << 16 << false << true;
+    QTest::newRow("walked, 3000 swimmers, two runs") << 3000 << 40 << 2 << true << true;
 }
 
 // A large frame is kept from the size of the frame before, so each surface
@@ -359,11 +368,12 @@ void RasterSurfaceTest::runsDrawWhatOneThreadDraws() {
     QFETCH(int, ticks);
     QFETCH(int, runs);
     QFETCH(bool, threeDFirst);
+    QFETCH(bool, walked);
     rivuly::Swarm swarm = RealSwarm(count, ticks);
     RasterSurface one(Pattern(804, 804));
     one.SetSharing(RasterSurface::kOneThread);
     RasterSurface shared(Pattern(804, 804));
-    shared.SetSharing({runs, 0, 4096});
+    shared.SetSharing({runs, 0, 4096, walked ? 0 : SIZE_MAX});
     tbb::task_arena eight(8);
     for (int frame = 0; frame < 3; ++frame) {
         for (const bool threeD : {threeDFirst, !threeDFirst}) {
@@ -377,6 +387,55 @@ void RasterSurfaceTest::runsDrawWhatOneThreadDraws() {
         swarm.Tick(false);
     }
     QVERIFY(Painted(one.Image(), kBlack).size() < Painted(one.Image()).size()); // black lines drawn
+}
+
+// A frame walked on the workers leaves the surface's pen and position as
+// the operations one by one do: a line drawn after it with neither shows
+// the same. The chunks of 256 swimmers at the end make no segment (every
+// tail a run of jumps), so the position comes from a chunk further back;
+// the 100 swimmers before them leave their lines above the image, which
+// moves the position all the same.
+void RasterSurfaceTest::aWalkedFrameLeavesThePenAsTheOperationsDo_data() {
+    QTest::addColumn<bool>("threeD");
+    QTest::addColumn<int>("jumping");
+    QTest::newRow("3D look, the last two chunks jumping") << true << 512;
+    QTest::newRow("plain look, the last chunk jumping") << false << 256;
+    QTest::newRow("3D look, none jumping") << true << 0;
+}
+
+void RasterSurfaceTest::aWalkedFrameLeavesThePenAsTheOperationsDo() {
+    QFETCH(bool, threeD);
+    QFETCH(int, jumping);
+    // Level tails 3 units apart on a grid, the pen's widths of every swimmer
+    // in sight, then the 100 above the image, then the jumping ones.
+    rivuly::Swarm swarm;
+    swarm.Rebuild("1100");
+    const int count = swarm.Count();
+    for (int i = 0; i < count; ++i)
+        for (int age = 0; age < rivuly::Tail::kLength; ++age)
+            swarm.Tail().At(age, i) = {3.0f * static_cast<float>(i % 31) + 0.2f * age, 3.0f * static_cast<float>(i / 31)};
+    for (int i = count - jumping; i < count; ++i)
+        for (int age = 0; age < rivuly::Tail::kLength; ++age) swarm.Tail().At(age, i) = {15.0f * age, 50};
+    for (int i = count - jumping - 100; i < count - jumping; ++i)
+        for (int age = 0; age < rivuly::Tail::kLength; ++age)
+            swarm.Tail().At(age, i) = {static_cast<float>(i % 50) + age, -20};
+    RasterSurface one(Pattern(804, 804));
+    one.SetSharing(RasterSurface::kOneThread);
+    RasterSurface walked(Pattern(804, 804));
+    walked.SetSharing({16, 0, 4096, 0});
+    tbb::task_arena eight(8);
+    for (RasterSurface* surface : {&one, &walked}) {
+        // Only the frame's first segment is drawn in this width; a chunk
+        // after the first starts with the width the swimmer before it left.
+        surface->SetPenWidth(9);
+        eight.execute([&] {
+            QCOMPARE(surface->DrawTails(swarm, threeD), surface == &walked);
+            if (surface == &one) rivuly::Draw(swarm, threeD, *surface);
+        });
+        surface->LineTo(kDc, 300, 200);
+        surface->LineTo(kDc, 310, 600);
+    }
+    QCOMPARE(walked.Image(), one.Image());
 }
 
 // On a surface that keeps lines for the end of the frame, reading the image
