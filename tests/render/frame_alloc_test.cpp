@@ -54,9 +54,11 @@ TEST_P(FrameAllocTest, DrawAllocatesNothingAfterTheFirstFrames) {
     for (int n = 0; n < 12; ++n) swarm.Tick(false);
     RasterSurface surface;
     surface.SetSharing(GetParam().sharing);
-    // Two frames: the second is the first to be kept and drawn in runs.
-    for (int frame = 0; frame < 2; ++frame) {
-        Draw(swarm, true, surface);
+    // A frame is drawn by the size of the one before: the second is the
+    // first to be kept and drawn in runs, the third and fourth follow a
+    // plain frame, as half of those counted do.
+    for (const bool threeD : {true, true, false, true}) {
+        Draw(swarm, threeD, surface);
         surface.Finish();
     }
     const long before = allocations.load();
@@ -72,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Frames, FrameAllocTest,
                                            Case{100, {}, "AsTheWindowDraws"},
                                            Case{1000, {}, "AsTheWindowDrawsAThousand"}, // kept
                                            Case{100, {16, 0, 4096}, "KeptInOneRun"},
-                                           Case{1000, {16, 0, 4096}, "KeptInRuns"}),
+                                           Case{1000, {16, 0, 4096}, "KeptInRuns"},
+                                           Case{1000, {16, 0, 4096, 0}, "WalkedOnTheWorkers"},
+                                           // walked with the 3D look, kept after a plain frame
+                                           Case{3000, {}, "AsTheWindowDrawsThreeThousand"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
