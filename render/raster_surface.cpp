@@ -285,10 +285,10 @@ bool RasterSurface::DrawTails(const Swarm& swarm, bool threeD) {
     drawNow_ = true; // the frame is whole when this returns: lines after it go straight on
     const DeviceContext dc = GetDeviceContext();
 
-    // The walk: chunk c is chunk c % perPass of pass c / perPass. A chunk
-    // starts with the pen the swimmer before it left; only the frame's
-    // first starts with the surface's own. (No pass leans on the colour
-    // before it, nor on the position.)
+    // Chunk c is chunk c % perPass of pass c / perPass. A chunk starts with
+    // the pen the swimmer before it left; only the frame's first starts with
+    // the surface's own. (No pass leans on the colour before it, nor on the
+    // position.)
     const int count = swarm.Count();
     TailPass passes[3];
     std::size_t passCount = 0;
@@ -297,36 +297,57 @@ bool RasterSurface::DrawTails(const Swarm& swarm, bool threeD) {
     if (threeD) passes[passCount++] = TailPass::kCentreLine;
     const std::size_t perPass = (static_cast<std::size_t>(count) + kChunkSwimmers - 1) / kChunkSwimmers;
     const std::size_t chunkCount = passCount * perPass;
-    if (chunks_.size() < chunkCount) {
-        chunks_.resize(chunkCount);
-        chunkLines_.resize(chunkCount * kChunkLines);
+
+    // The runs: the chunks cut in their order into runs, as many as the
+    // frame before asks for (each chunk has room for as many lines as any
+    // other, so the runs come out about even). Each run walks its chunks
+    // one by one and draws each chunk's lines at once, while they are at
+    // hand: the first run onto the image, the others into their layers.
+    runCount_ = std::clamp<std::size_t>(linesSinceClear_ / std::max<std::size_t>(sharing_.leastRun, 1), 1,
+                                        std::min(static_cast<std::size_t>(workers), std::max<std::size_t>(chunkCount, 1)));
+    const std::size_t runs = runCount_;
+    if (chunks_.size() < chunkCount) chunks_.resize(chunkCount);
+    if (chunkLines_.size() < runs * kChunkLines) chunkLines_.resize(runs * kChunkLines);
+    if (layers_.size() < runs - 1) {
+        layers_.resize(runs - 1);
+        for (Layer& layer : layers_) layer.pixels.resize(std::size_t{kSize} * kSize);
     }
     Runs* edges = runs_.get();
     Chunk* chunks = chunks_.data();
-    Line* lines = chunkLines_.data();
-    const Chunk start{0, 0, color_, width_, false, x_, y_};
-    const auto walk = [&, edges, chunks, lines](const tbb::blocked_range<std::size_t>& range) {
+    std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
+    const Chunk start{0, color_, width_, false, x_, y_};
+    const auto walkAndDraw = [&, edges, chunks, pixels](const tbb::blocked_range<std::size_t>& range) {
         TakeOver(&edges->fork);
-        for (std::size_t c = range.begin(); c != range.end(); ++c) {
-            const std::size_t pass = c / perPass;
-            const int first = static_cast<int>(c % perPass) * kChunkSwimmers;
-            const int end = std::min(count, first + kChunkSwimmers);
-            Recorder recorder{lines + c * kChunkLines, start};
-            if (c > 0) recorder.chunk.width = WidthLeftBy(passes[first > 0 ? pass : pass - 1]);
-            WalkTails(passes[pass], swarm, first, end, dc, recorder);
-            chunks[c] = recorder.chunk;
+        for (std::size_t run = range.begin(); run != range.end(); ++run) {
+            std::uint32_t* target = pixels;
+            Span* spans = nullptr;
+            if (run == 0) {
+                CopyBackground(pixels, 0, kSize - 1);
+            } else {
+                Layer& layer = layers_[run - 1];
+                std::fill(std::begin(layer.spans), std::end(layer.spans), Span{});
+                target = layer.pixels.data();
+                spans = layer.spans;
+            }
+            Line* lines = chunkLines_.data() + run * kChunkLines;
+            for (std::size_t c = chunkCount * run / runs; c < chunkCount * (run + 1) / runs; ++c) {
+                const std::size_t pass = c / perPass;
+                const int first = static_cast<int>(c % perPass) * kChunkSwimmers;
+                Recorder recorder{lines, start};
+                if (c > 0) recorder.chunk.width = WidthLeftBy(passes[first > 0 ? pass : pass - 1]);
+                WalkTails(passes[pass], swarm, first, std::min(count, first + kChunkSwimmers), dc, recorder);
+                DrawRun(lines, 0, recorder.chunk.lines, target, spans);
+                chunks[c] = recorder.chunk;
+            }
         }
         HandOver(&edges->join);
     };
     HandOver(&edges->fork);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunkCount, 1), walk);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, runs, 1), walkAndDraw);
     TakeOver(&edges->join);
+    ComposeLayers(pixels);
+    runCount_ = 1;
 
-    std::size_t total = 0;
-    for (std::size_t c = 0; c < chunkCount; ++c) {
-        chunks[c].first = total;
-        total += chunks[c].lines;
-    }
     // The pen of the last chunk, the position of the last that moved it.
     if (chunkCount > 0) {
         color_ = chunks[chunkCount - 1].color;
@@ -339,54 +360,8 @@ bool RasterSurface::DrawTails(const Swarm& swarm, bool threeD) {
             break;
         }
     }
-    linesSinceClear_ = total;
-
-    // The runs: the frame's lines cut in their order into equal runs, each
-    // walked chunk by chunk, the first onto the image, the others into
-    // their layers. Then the layers go on, as after runs that came with
-    // the lines.
-    runCount_ = std::clamp<std::size_t>(total / std::max<std::size_t>(sharing_.leastRun, 1), 1,
-                                        static_cast<std::size_t>(workers));
-    if (layers_.size() < runCount_ - 1) {
-        layers_.resize(runCount_ - 1);
-        for (Layer& layer : layers_) layer.pixels.resize(std::size_t{kSize} * kSize);
-    }
-    std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
-    const std::size_t runs = runCount_;
-    const auto draw = [this, edges, chunks, lines, chunkCount, total, runs, pixels](
-                          const tbb::blocked_range<std::size_t>& range) {
-        TakeOver(&edges->fork);
-        for (std::size_t run = range.begin(); run != range.end(); ++run) {
-            const std::size_t begin = total * run / runs;
-            const std::size_t end = total * (run + 1) / runs;
-            std::uint32_t* target = pixels;
-            Span* spans = nullptr;
-            if (run == 0) {
-                CopyBackground(pixels, 0, kSize - 1);
-            } else {
-                Layer& layer = layers_[run - 1];
-                std::fill(std::begin(layer.spans), std::end(layer.spans), Span{});
-                target = layer.pixels.data();
-                spans = layer.spans;
-            }
-            // From the last chunk that starts at or before `begin` (the
-            // first chunk starts at 0) to the first that starts at `end`.
-            const Chunk* after = std::upper_bound(chunks, chunks + chunkCount, begin,
-                                                  [](std::size_t at, const Chunk& chunk) { return at < chunk.first; });
-            for (auto c = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - chunks - 1, 0));
-                 c < chunkCount && chunks[c].first < end; ++c) {
-                const std::size_t from = std::max(begin, chunks[c].first) - chunks[c].first;
-                const std::size_t to = std::min(end, chunks[c].first + chunks[c].lines) - chunks[c].first;
-                DrawRun(lines + c * kChunkLines, from, to, target, spans);
-            }
-        }
-        HandOver(&edges->join);
-    };
-    HandOver(&edges->fork);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, runs, 1), draw);
-    TakeOver(&edges->join);
-    ComposeLayers(pixels);
-    runCount_ = 1;
+    linesSinceClear_ = 0;
+    for (std::size_t c = 0; c < chunkCount; ++c) linesSinceClear_ += chunks[c].lines;
     return true;
 }
 

@@ -169,15 +169,15 @@ private:
     // first, and kept.
     std::vector<Layer> layers_;
 
-    // DrawTails' walk: each pass's swimmers in chunks of kChunkSwimmers,
-    // each chunk's lines in a stretch of its own of chunkLines_, room for
-    // every segment of its tails. Both grow to the largest swarm, no further.
+    // DrawTails' walk: each pass's swimmers in chunks of kChunkSwimmers.
+    // Each run has room in chunkLines_ for the lines of one chunk, every
+    // segment of its tails; chunks_ keeps what each chunk left. Both grow to
+    // the largest frame, no further.
     static constexpr int kChunkSwimmers = 256;
     static constexpr std::size_t kChunkLines = std::size_t{kChunkSwimmers} * (Tail::kLength - 1);
     // What the walk of one chunk left: its lines and the pen and position after it.
     struct Chunk {
         std::size_t lines = 0;
-        std::size_t first = 0; // the lines of the chunks before, in the frame
         QRgb color = 0;
         int width = 0;
         bool moved = false; // whether the position is the chunk's
