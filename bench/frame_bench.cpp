@@ -75,6 +75,11 @@ void BM_FrameQPainter(benchmark::State& state) {
 void BM_TickAndFrame(benchmark::State& state) {
     rivuly::Swarm swarm = RealSwarm(state.range(0));
     rivuly::RasterSurface surface(Water());
+    // The window's surface and swarm have run before: one event here makes
+    // the room that their first use makes there, once.
+    swarm.Tick(false);
+    rivuly::Draw(swarm, true, surface);
+    surface.Finish();
     for (auto _ : state) {
         swarm.Tick(false);
         rivuly::Draw(swarm, true, surface);

@@ -273,8 +273,12 @@ struct RasterSurface::Recorder {
 };
 
 bool RasterSurface::DrawTails(const Swarm& swarm, bool threeD) {
+    // The frame's size is known before its walk: a line at most for each
+    // segment of each tail in each pass.
+    const std::size_t passCount = threeD ? 3 : 1;
+    const std::size_t room = passCount * (Tail::kLength - 1) * static_cast<std::size_t>(std::max<int>(swarm.Count(), 0));
     const int workers = std::clamp(std::min(sharing_.runs, tbb::this_task_arena::max_concurrency()), 1, 64);
-    if (workers < 2 || linesSinceClear_ < sharing_.walkFrom) return false;
+    if (workers < 2 || room < sharing_.walkFrom) return false;
 
     // The clear, as Clear makes it: a frame under way is drawn first, lines
     // kept and not yet drawn are dropped. The background comes back with
@@ -290,20 +294,17 @@ bool RasterSurface::DrawTails(const Swarm& swarm, bool threeD) {
     // the surface's own. (No pass leans on the colour before it, nor on the
     // position.)
     const int count = swarm.Count();
-    TailPass passes[3];
-    std::size_t passCount = 0;
-    if (threeD) passes[passCount++] = TailPass::kShadow;
-    passes[passCount++] = TailPass::kMain;
-    if (threeD) passes[passCount++] = TailPass::kCentreLine;
+    static constexpr TailPass kPasses[] = {TailPass::kShadow, TailPass::kMain, TailPass::kCentreLine};
+    const TailPass* passes = threeD ? kPasses : kPasses + 1; // passCount of them
     const std::size_t perPass = (static_cast<std::size_t>(count) + kChunkSwimmers - 1) / kChunkSwimmers;
     const std::size_t chunkCount = passCount * perPass;
 
     // The runs: the chunks cut in their order into runs, as many as the
-    // frame before asks for (each chunk has room for as many lines as any
+    // frame's room asks for (each chunk has room for as many lines as any
     // other, so the runs come out about even). Each run walks its chunks
     // one by one and draws each chunk's lines at once, while they are at
     // hand: the first run onto the image, the others into their layers.
-    runCount_ = std::clamp<std::size_t>(linesSinceClear_ / std::max<std::size_t>(sharing_.leastRun, 1), 1,
+    runCount_ = std::clamp<std::size_t>(room / std::max<std::size_t>(sharing_.leastRun, 1), 1,
                                         std::min(static_cast<std::size_t>(workers), std::max<std::size_t>(chunkCount, 1)));
     const std::size_t runs = runCount_;
     if (chunks_.size() < chunkCount) chunks_.resize(chunkCount);

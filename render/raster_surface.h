@@ -44,10 +44,12 @@ public:
     // `leastRun` would save the window's thread less time than the workers
     // spend waking up and waiting.)
     //
-    // Once the frame before had at least `walkFrom` lines, and there are
-    // worker threads, Draw's walk over the tails is shared out too
-    // (DrawTails): the workers walk the swimmers in chunks, each chunk's
-    // lines kept apart, and then draw them in runs as above.
+    // A frame of Draw's with room for at least `walkFrom` lines (a line for
+    // each segment of each tail in each pass: 27 a swimmer with the 3D look,
+    // 9 without) is walked on the workers too, when there are any
+    // (DrawTails): its swimmers go in chunks, cut in their order into runs
+    // of about `leastRun` lines of room or more, each run walking its chunks
+    // and drawing their lines as above.
     struct Sharing {
         int runs = 16;
         std::size_t threadsFrom = 4096;
