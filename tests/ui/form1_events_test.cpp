@@ -372,10 +372,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, 20000);
         QObject::disconnect(connection);
         QCOMPARE(unfinished, 0);
-        // A surface that keeps its lines for the end of the frame does
-        // leave a frame unfinished until then.
+        // A surface that keeps its lines for the end of the frame (and
+        // never walks a frame itself) does leave a frame unfinished until then.
         RasterSurface keeping;
-        keeping.SetSharing({16, 0, 4096});
+        keeping.SetSharing({16, 0, 4096, SIZE_MAX});
         Draw(form_->State(), false, keeping);
         QVERIFY(keeping.Unfinished());
         keeping.Finish();
