@@ -11,6 +11,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace rivuly {
@@ -41,6 +42,7 @@ RasterSurface::RasterSurface(const RasterSurface& other)
       sharing_(other.sharing_),
       cleared_(other.cleared_),
       drawNow_(other.drawNow_),
+      drawnKnown_(other.drawnKnown_),
       linesSinceClear_(other.linesSinceClear_),
       lines_(other.lines_),
       kept_(other.kept_),
@@ -50,6 +52,7 @@ RasterSurface::RasterSurface(const RasterSurface& other)
       nextCut_(other.nextCut_),
       runs_(std::make_unique<Runs>()),
       layers_(other.layers_) {
+    std::copy(std::begin(other.drawn_), std::end(other.drawn_), std::begin(drawn_));
     // What the other's runs drew is in the image this copy shares until
     // now; the rest of the frame goes onto a copy of its own.
     if (started_ > 0) pixels_ = reinterpret_cast<std::uint32_t*>(image_.bits());
@@ -69,13 +72,23 @@ void RasterSurface::Clear() {
     expected_ = linesSinceClear_;
     linesSinceClear_ = 0;
     if (drawNow_) {
-        CopyBackground(reinterpret_cast<std::uint32_t*>(image_.bits()), 0, kSize - 1);
+        // Only the tiles the lines reached need the background back, when
+        // they are known; else the whole of it.
+        std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
+        if (drawnKnown_) {
+            RestoreDrawn(pixels);
+        } else {
+            CopyBackground(pixels, 0, kSize - 1);
+        }
+        std::fill(std::begin(drawn_), std::end(drawn_), 0);
+        drawnKnown_ = true;
         cleared_ = false;
         return;
     }
     // A frame after one of threadsFrom lines or more is kept; the copy of
     // the background comes with its first run.
     cleared_ = true;
+    drawnKnown_ = false;
     const auto most = static_cast<std::size_t>(
         std::clamp(std::min(sharing_.runs, tbb::this_task_arena::max_concurrency()), 1, 64));
     runCount_ = std::clamp<std::size_t>(expected_ / std::max<std::size_t>(sharing_.leastRun, 1), 1, most);
@@ -94,6 +107,42 @@ void RasterSurface::CopyBackground(std::uint32_t* pixels, int top, int bottom) c
                 sizeof(QRgb) * kSize * static_cast<std::size_t>(bottom - top + 1));
 }
 
+void RasterSurface::MarkDrawn(const Segment& s) {
+    // The box of the pixels the pen can cover, cut to the image: half the
+    // width around the ends (the rule, Covers, reaches no further), none for
+    // a plain line.
+    const std::int64_t reach = std::max(s.width, 1) / 2;
+    const auto cut = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, kSize - 1)); };
+    const int top = cut(std::int64_t{std::min(s.y0, s.y1)} - reach) / kTileRows;
+    const int bottom = cut(std::int64_t{std::max(s.y0, s.y1)} + reach) / kTileRows;
+    const int left = cut(std::int64_t{std::min(s.x0, s.x1)} - reach) / kTileColumns;
+    const int right = cut(std::int64_t{std::max(s.x0, s.x1)} + reach) / kTileColumns;
+    // Bits `left` to `right`, all set.
+    const std::uint64_t tiles = (~std::uint64_t{0} >> (63 - right)) & (~std::uint64_t{0} << left);
+    for (int band = top; band <= bottom; ++band) drawn_[band] |= tiles;
+}
+
+void RasterSurface::RestoreDrawn(std::uint32_t* pixels) const {
+    for (int band = 0; band < kTileBands; ++band) {
+        std::uint64_t tiles = drawn_[band];
+        const int top = band * kTileRows;
+        const int bottom = std::min(top + kTileRows, kSize) - 1;
+        while (tiles != 0) {
+            // A stretch of drawn tiles side by side at a time.
+            const int first = std::countr_zero(tiles);
+            const int last = first + std::countr_one(tiles >> first) - 1;
+            tiles &= last < 63 ? ~std::uint64_t{0} << (last + 1) : 0;
+            const int left = first * kTileColumns;
+            const int columns = std::min((last + 1) * kTileColumns, kSize) - left;
+            const std::size_t bytes = sizeof(QRgb) * static_cast<std::size_t>(columns);
+            for (int row = top; row <= bottom; ++row) {
+                std::memcpy(pixels + std::size_t{kSize} * static_cast<std::size_t>(row) + left,
+                            reinterpret_cast<const std::uint32_t*>(background_.constScanLine(row)) + left, bytes);
+            }
+        }
+    }
+}
+
 void RasterSurface::SetPenColor(std::uint32_t color) { color_ = ToRgb(color); }
 
 void RasterSurface::MoveTo(DeviceContext, std::int32_t x, std::int32_t y) {
@@ -106,8 +155,9 @@ void RasterSurface::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
     if (Reaches(y_, y, width_)) {
         if (drawNow_) {
             // bits() each time: a copy of the surface shares the image until one of them draws.
-            FillSegment({x_, y_, x, y, width_}, color_,
-                        {reinterpret_cast<std::uint32_t*>(image_.bits()), kSize, kSize, 0, kSize - 1});
+            const Segment segment{x_, y_, x, y, width_};
+            FillSegment(segment, color_, {reinterpret_cast<std::uint32_t*>(image_.bits()), kSize, kSize, 0, kSize - 1});
+            MarkDrawn(segment);
         } else {
             if (kept_ == lines_.size()) MakeRoom();
             Line& line = lines_[kept_++];
@@ -287,6 +337,7 @@ bool RasterSurface::DrawTails(const Swarm& swarm, bool threeD) {
     kept_ = 0;
     cleared_ = false;
     drawNow_ = true; // the frame is whole when this returns: lines after it go straight on
+    drawnKnown_ = false; // the walk draws anywhere, with no note of where
     const DeviceContext dc = GetDeviceContext();
 
     // Chunk c is chunk c % perPass of pass c / perPass. A chunk starts with

@@ -19,7 +19,9 @@ namespace rivuly {
 // Covers, in line_raster.h). Pixel (x, y) is column x, row y of the image;
 // what lies outside it is clipped.
 //
-// A small frame is drawn line by line as the lines come. A larger one is
+// A small frame is drawn line by line as the lines come; the clear before
+// it puts the background back only on the tiles that the lines since the
+// last clear reached (after a kept frame, on all of it). A larger one is
 // kept and drawn at its end, and a large one on several cores: its lines
 // are cut, in their order, into runs drawn side by side, the first onto the
 // image and each other into a layer of its own; the layers then go onto the
@@ -137,6 +139,10 @@ private:
     void MakeRoom();
     void DrawRun(const Line* lines, std::size_t begin, std::size_t end, std::uint32_t* pixels, Span* spans) const;
     void CopyBackground(std::uint32_t* pixels, int top, int bottom) const;
+    // Notes the tiles that a line drawn as it comes may reach.
+    void MarkDrawn(const Segment& segment);
+    // Gives the background back to the tiles drawn on since the last clear.
+    void RestoreDrawn(std::uint32_t* pixels) const;
     void ComposeLayers(std::uint32_t* pixels);
 
     QImage background_;
@@ -149,6 +155,18 @@ private:
     Sharing sharing_;
     bool cleared_ = false; // the image goes back to the background before the lines
     bool drawNow_ = true;  // lines are drawn as they come, not kept for Finish
+    // The tiles drawn on since the last clear, by lines drawn as they come:
+    // bit t of drawn_[r] stands for the kTileColumns columns from
+    // kTileColumns * t on, in the kTileRows rows from kTileRows * r on. Only
+    // while `drawnKnown_` are they all the image differs from the
+    // background in: a kept frame may draw anywhere, and the clear after it
+    // copies the whole background.
+    static constexpr int kTileColumns = 16; // a cache line's worth of pixels
+    static constexpr int kTileRows = 8;
+    static constexpr int kTileBands = (kSize + kTileRows - 1) / kTileRows;
+    static_assert((kSize + kTileColumns - 1) / kTileColumns <= 64, "a row of tiles fits one word");
+    std::uint64_t drawn_[kTileBands] = {};
+    bool drawnKnown_ = true;
     std::size_t linesSinceClear_ = 0;
     // The lines kept, in the order they came: the first kept_. Their room is
     // kept from frame to frame: it grows to the largest frame and a little

@@ -6,10 +6,13 @@
 #include <QTest>
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/swarm.h"
 #include "render/draw.h"
@@ -78,6 +81,51 @@ rivuly::Swarm RealSwarm(int count, int ticks) {
     return swarm;
 }
 
+// Frames of very different shapes, each starting with its clear. Each sets
+// its pen first, so that it looks the same whatever frame came before.
+struct Frame {
+    const char* name;
+    std::function<void(RasterSurface&)> draw;
+};
+
+std::vector<Frame> FramesOfEveryShape() {
+    const auto swarm = std::make_shared<rivuly::Swarm>(RealSwarm(100, 300));
+    return {
+        {"a swarm, 3D",
+         [swarm](RasterSurface& s) {
+             s.SetPenWidth(1);
+             rivuly::Draw(*swarm, true, s);
+         }},
+        {"a swarm, flat", [swarm](RasterSurface& s) { rivuly::Draw(*swarm, false, s); }},
+        {"nothing", [](RasterSurface& s) { s.Clear(); }},
+        {"the edges and beyond",
+         [](RasterSurface& s) {
+             s.Clear();
+             s.SetPenColor(0x0000ff00);
+             Line(s, 9, {0, 0}, {620, 0});
+             Line(s, 8, {620, 0}, {620, 620});
+             Line(s, 7, {620, 620}, {0, 620});
+             Line(s, 2, {0, 620}, {0, 0});
+             Line(s, 1, {-50, 300}, {700, 301});
+             Line(s, 9, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX});
+             Line(s, 5, {-3, 700}, {-3, -80});
+         }},
+        {"dots in the corners",
+         [](RasterSurface& s) {
+             s.Clear();
+             s.SetPenColor(0x00ff00ff);
+             for (const QPoint at : {QPoint(0, 0), QPoint(620, 0), QPoint(0, 620), QPoint(620, 620)})
+                 for (const int width : {1, 2, 9}) Line(s, width, at, at);
+         }},
+        {"one long thin line",
+         [](RasterSurface& s) {
+             s.Clear();
+             s.SetPenColor(0x00808080);
+             Line(s, 1, {3, 610}, {617, 15});
+         }},
+    };
+}
+
 } // namespace
 
 class RasterSurfaceTest : public QObject {
@@ -106,6 +154,9 @@ private slots:
     void aWalkedFrameLeavesThePenAsTheOperationsDo();
     void aFrameIsDrawnWhenItIsRead();
     void aCopyGoesOnFromTheFrameUnderWay();
+    void aClearLeavesNothingOfAnyFrameBefore();
+    void aClearAfterKeptFramesLeavesNothingOfThem();
+    void aCopyClearsWhatTheSurfaceDrew();
     void agreesWithQPainter();
 };
 
@@ -482,6 +533,81 @@ void RasterSurfaceTest::aCopyGoesOnFromTheFrameUnderWay() {
         rivuly::Draw(swarm, false, shared);
         QCOMPARE(shared.Image(), one.Image());
     });
+}
+
+// A clear puts the background back only where the lines before it reached;
+// whatever they were, the next frame looks as it does on a fresh surface.
+void RasterSurfaceTest::aClearLeavesNothingOfAnyFrameBefore() {
+    const QImage picture = Pattern(804, 804);
+    const std::vector<Frame> frames = FramesOfEveryShape();
+    for (const Frame& last : frames) {
+        RasterSurface fresh(picture);
+        last.draw(fresh);
+        const QImage expected = fresh.Image();
+        for (const Frame& before : frames) {
+            RasterSurface surface(picture);
+            before.draw(surface);
+            before.draw(surface); // the first clear had nothing to put back
+            last.draw(surface);
+            QVERIFY2(surface.Image() == expected, qPrintable(QString("%1, then %2").arg(before.name, last.name)));
+        }
+    }
+}
+
+// Frames kept for their end, or walked on the workers, draw with no note of
+// where: the first frame drawn as it comes after them clears the whole image.
+void RasterSurfaceTest::aClearAfterKeptFramesLeavesNothingOfThem() {
+    const QImage picture = Pattern(804, 804);
+    const std::vector<Frame> frames = FramesOfEveryShape();
+    const Frame& swarm = frames[0];
+    RasterSurface fresh(picture);
+    frames[4].draw(fresh);
+    const QImage expected = fresh.Image();
+
+    RasterSurface surface(picture);
+    surface.SetSharing({1, 1000, SIZE_MAX}); // a frame after one of 1,000 lines or more is kept
+    swarm.draw(surface);                     // as it comes
+    swarm.draw(surface);                     // kept
+    QVERIFY(surface.Unfinished());
+    frames[3].draw(surface); // kept, as the frame before was large
+    QVERIFY(surface.Unfinished());
+    surface.Finish();
+    frames[4].draw(surface); // as it comes: the frame before was small
+    QVERIFY(!surface.Unfinished());
+    QCOMPARE(surface.Image(), expected);
+
+    // A frame walked on the workers, and the next drawn as it comes.
+    RasterSurface walking(picture);
+    walking.SetSharing({8, SIZE_MAX, 1000, 1000});
+    tbb::task_arena eight(8);
+    eight.execute([&] {
+        frames[4].draw(walking);
+        swarm.draw(walking);
+        frames[4].draw(walking);
+    });
+    QCOMPARE(walking.Image(), expected);
+}
+
+// A copy goes on with what the surface had drawn, and clears it as the
+// surface itself would; the surface does the same on its own.
+void RasterSurfaceTest::aCopyClearsWhatTheSurfaceDrew() {
+    const QImage picture = Pattern(804, 804);
+    const std::vector<Frame> frames = FramesOfEveryShape();
+    RasterSurface fresh(picture);
+    frames[5].draw(fresh);
+    const QImage expected = fresh.Image();
+
+    RasterSurface surface(picture);
+    frames[0].draw(surface);
+    RasterSurface copy = surface;
+    frames[3].draw(surface);
+    frames[5].draw(copy);
+    QCOMPARE(copy.Image(), expected);
+    RasterSurface copyOfCopy = copy;
+    frames[5].draw(surface);
+    frames[5].draw(copyOfCopy);
+    QCOMPARE(surface.Image(), expected);
+    QCOMPARE(copyOfCopy.Image(), expected);
 }
 
 // The same 100-swimmer frame, 3D look, drawn by QPainter with aliased round
