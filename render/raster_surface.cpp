@@ -16,6 +16,21 @@
 
 namespace rivuly {
 
+namespace {
+
+// Calls f(first, last) for each stretch of set bits of `tiles`, from bit 0 up.
+template <typename F>
+void ForEachStretch(std::uint64_t tiles, F f) {
+    while (tiles != 0) {
+        const int first = std::countr_zero(tiles);
+        const int last = first + std::countr_one(tiles >> first) - 1;
+        tiles &= last < 63 ? ~std::uint64_t{0} << (last + 1) : 0;
+        f(first, last);
+    }
+}
+
+} // namespace
+
 struct RasterSurface::Runs {
     tbb::task_group group;
     char fork = 0; // the edges of the hand-overs for ThreadSanitizer
@@ -43,6 +58,7 @@ RasterSurface::RasterSurface(const RasterSurface& other)
       cleared_(other.cleared_),
       drawNow_(other.drawNow_),
       drawnKnown_(other.drawnKnown_),
+      restoredAll_(other.restoredAll_),
       linesSinceClear_(other.linesSinceClear_),
       lines_(other.lines_),
       kept_(other.kept_),
@@ -53,6 +69,7 @@ RasterSurface::RasterSurface(const RasterSurface& other)
       runs_(std::make_unique<Runs>()),
       layers_(other.layers_) {
     std::copy(std::begin(other.drawn_), std::end(other.drawn_), std::begin(drawn_));
+    std::copy(std::begin(other.restored_), std::end(other.restored_), std::begin(restored_));
     // What the other's runs drew is in the image this copy shares until
     // now; the rest of the frame goes onto a copy of its own.
     if (started_ > 0) pixels_ = reinterpret_cast<std::uint32_t*>(image_.bits());
@@ -77,8 +94,10 @@ void RasterSurface::Clear() {
         std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
         if (drawnKnown_) {
             RestoreDrawn(pixels);
+            for (int band = 0; band < kTileBands; ++band) restored_[band] |= drawn_[band];
         } else {
             CopyBackground(pixels, 0, kSize - 1);
+            restoredAll_ = true;
         }
         std::fill(std::begin(drawn_), std::end(drawn_), 0);
         drawnKnown_ = true;
@@ -124,14 +143,9 @@ void RasterSurface::MarkDrawn(const Segment& s) {
 
 void RasterSurface::RestoreDrawn(std::uint32_t* pixels) const {
     for (int band = 0; band < kTileBands; ++band) {
-        std::uint64_t tiles = drawn_[band];
         const int top = band * kTileRows;
         const int bottom = std::min(top + kTileRows, kSize) - 1;
-        while (tiles != 0) {
-            // A stretch of drawn tiles side by side at a time.
-            const int first = std::countr_zero(tiles);
-            const int last = first + std::countr_one(tiles >> first) - 1;
-            tiles &= last < 63 ? ~std::uint64_t{0} << (last + 1) : 0;
+        ForEachStretch(drawn_[band], [&](int first, int last) {
             const int left = first * kTileColumns;
             const int columns = std::min((last + 1) * kTileColumns, kSize) - left;
             const std::size_t bytes = sizeof(QRgb) * static_cast<std::size_t>(columns);
@@ -139,8 +153,33 @@ void RasterSurface::RestoreDrawn(std::uint32_t* pixels) const {
                 std::memcpy(pixels + std::size_t{kSize} * static_cast<std::size_t>(row) + left,
                             reinterpret_cast<const std::uint32_t*>(background_.constScanLine(row)) + left, bytes);
             }
-        }
+        });
     }
+}
+
+QRegion RasterSurface::TakeChanges() {
+    QRegion changes;
+    if (restoredAll_ || !drawnKnown_) {
+        // A whole copy of the background, or lines kept for the end of the
+        // frame or walked on the workers, with no note of where they go.
+        changes = QRegion(0, 0, kSize, kSize);
+    } else {
+        // Stretches of tiles side by side, band after band from the top:
+        // the banded rectangles a region is made of.
+        changes_.clear();
+        for (int band = 0; band < kTileBands; ++band) {
+            const int top = band * kTileRows;
+            const int rows = std::min(top + kTileRows, kSize) - top;
+            ForEachStretch(drawn_[band] | restored_[band], [&](int first, int last) {
+                const int left = first * kTileColumns;
+                changes_.emplace_back(left, top, std::min((last + 1) * kTileColumns, kSize) - left, rows);
+            });
+        }
+        changes.setRects(changes_.data(), static_cast<int>(changes_.size()));
+    }
+    std::fill(std::begin(restored_), std::end(restored_), 0);
+    restoredAll_ = false;
+    return changes;
 }
 
 void RasterSurface::SetPenColor(std::uint32_t color) { color_ = ToRgb(color); }

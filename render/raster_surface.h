@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +90,11 @@ public:
         return image_;
     }
 
+    /// The part of the image that may differ from what it was at the last
+    /// call (a new surface: all of it), in whole tiles. A window that shows
+    /// the image repaints that much of it.
+    QRegion TakeChanges();
+
     void SetSharing(Sharing sharing) { sharing_ = sharing; }
     Sharing GetSharing() const { return sharing_; }
 
@@ -167,6 +173,11 @@ private:
     static_assert((kSize + kTileColumns - 1) / kTileColumns <= 64, "a row of tiles fits one word");
     std::uint64_t drawn_[kTileBands] = {};
     bool drawnKnown_ = true;
+    // The tiles that clears since the last TakeChanges put the background
+    // back on, unless one of them copied the whole of it.
+    std::uint64_t restored_[kTileBands] = {};
+    bool restoredAll_ = true;
+    std::vector<QRect> changes_; // room for TakeChanges' rectangles
     std::size_t linesSinceClear_ = 0;
     // The lines kept, in the order they came: the first kept_. Their room is
     // kept from frame to frame: it grows to the largest frame and a little

@@ -157,6 +157,8 @@ private slots:
     void aClearLeavesNothingOfAnyFrameBefore();
     void aClearAfterKeptFramesLeavesNothingOfThem();
     void aCopyClearsWhatTheSurfaceDrew();
+    void theChangesHoldEveryPixelThatChanged();
+    void afterKeptFramesAllHasChanged();
     void agreesWithQPainter();
 };
 
@@ -608,6 +610,65 @@ void RasterSurfaceTest::aCopyClearsWhatTheSurfaceDrew() {
     frames[5].draw(copyOfCopy);
     QCOMPARE(surface.Image(), expected);
     QCOMPARE(copyOfCopy.Image(), expected);
+}
+
+// The changes taken after a frame hold every pixel that differs from the
+// image at the last take, whatever the frame before; small frames change
+// little of it.
+void RasterSurfaceTest::theChangesHoldEveryPixelThatChanged() {
+    const QImage picture = Pattern(804, 804);
+    const QRegion all(0, 0, RasterSurface::kSize, RasterSurface::kSize);
+    const std::vector<Frame> frames = FramesOfEveryShape();
+    for (const Frame& before : frames) {
+        for (const Frame& last : frames) {
+            const QString name = QString("%1, then %2").arg(before.name, last.name);
+            RasterSurface surface(picture);
+            QCOMPARE(surface.TakeChanges(), all);
+            QVERIFY(surface.TakeChanges().isEmpty());
+            before.draw(surface);
+            const QImage shown = surface.Image();
+            const QRegion first = surface.TakeChanges();
+            last.draw(surface);
+            const QRegion changes = surface.TakeChanges();
+            const QImage& image = surface.Image();
+            for (int y = 0; y < RasterSurface::kSize; ++y) {
+                for (int x = 0; x < RasterSurface::kSize; ++x) {
+                    if (image.pixel(x, y) == shown.pixel(x, y)) continue;
+                    QVERIFY2(changes.contains(QPoint(x, y)), qPrintable(QString("%1: %2,%3").arg(name).arg(x).arg(y)));
+                }
+            }
+            QCOMPARE(changes & all, changes); // within the image
+            if (before.name == frames[2].name && last.name == frames[2].name) QVERIFY(changes.isEmpty());
+            if (before.name == frames[4].name) QVERIFY(first.rectCount() == 4); // one tile in each corner
+        }
+    }
+    // A frame of dots after the same frame changes only their four corners.
+    RasterSurface surface(picture);
+    frames[4].draw(surface);
+    surface.TakeChanges();
+    frames[4].draw(surface);
+    const QRegion corners = surface.TakeChanges();
+    QCOMPARE(corners.rectCount(), 4);
+    for (const QRect& tile : corners) QVERIFY(tile.width() <= 16 && tile.height() <= 8);
+}
+
+// Lines kept for the end of the frame go where they will: after them, and
+// after the clear that follows them, the whole image has changed.
+void RasterSurfaceTest::afterKeptFramesAllHasChanged() {
+    const QRegion all(0, 0, RasterSurface::kSize, RasterSurface::kSize);
+    const std::vector<Frame> frames = FramesOfEveryShape();
+    RasterSurface surface(Pattern(804, 804));
+    surface.SetSharing({1, 1000, SIZE_MAX}); // a frame after one of 1,000 lines or more is kept
+    frames[0].draw(surface);
+    surface.TakeChanges();
+    frames[0].draw(surface); // kept
+    QCOMPARE(surface.TakeChanges(), all);
+    frames[4].draw(surface); // kept, as the frame before was large
+    QCOMPARE(surface.TakeChanges(), all);
+    frames[4].draw(surface); // as it comes: the whole background back
+    QCOMPARE(surface.TakeChanges(), all);
+    frames[4].draw(surface);
+    QCOMPARE(surface.TakeChanges().rectCount(), 4);
 }
 
 // The same 100-swimmer frame, 3D look, drawn by QPainter with aliased round
