@@ -235,8 +235,8 @@ void Form1::Timer1Timer() {
     Draw(swarm_, B2->isChecked(), PIC->Surface());
     PIC->Surface().Finish(); // the frame's pixels, on the worker threads, before the event ends
     if (timed) tickObserver_(ticked - started, Clock::now() - ticked);
-    // Only the picture is repainted, from the surface's image as it stands.
-    PIC->update(PIC->contentsRect());
+    // Only the picture is repainted, and of it only what the frame changed.
+    PIC->ShowChanges();
 }
 
 void Form1::ShowCountReading(CountReading reading, const QString& text) {

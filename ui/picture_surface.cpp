@@ -1,6 +1,7 @@
 #include "picture_surface.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -31,9 +32,19 @@ bool PictureSurface::InClientArea(QPointF widgetPoint) const {
                                           static_cast<int>(std::floor(widgetPoint.y()))));
 }
 
-void PictureSurface::paintEvent(QPaintEvent*) {
+void PictureSurface::ShowChanges() { update(surface_.TakeChanges().translated(contentsRect().topLeft())); }
+
+void PictureSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawImage(contentsRect().topLeft(), surface_.Image());
+    // Only the rectangles asked for, each copied on its own: within one of
+    // them the copy is a plain one, row by row.
+    const QRect client = contentsRect();
+    const QImage& image = surface_.Image();
+    for (const QRect& rect : event->region()) {
+        const QRect part = rect & client;
+        if (!part.isEmpty()) painter.drawImage(part.topLeft(), image, part.translated(-client.topLeft()));
+    }
+    if (client.contains(event->rect())) return; // the border is not to be repainted
     drawFrame(&painter);
     if (hasFocus()) {
         // On the border's outer line only: the client area stays the picture.

@@ -28,6 +28,8 @@ public:
     explicit PictureSurface(const QImage& picture, QWidget* parent = nullptr);
 
     RasterSurface& Surface() { return surface_; }
+    // Repaints what changed on the surface's image since the last time.
+    void ShowChanges();
     const QImage& Image() { return surface_.Image(); }
 
     // The surface units of the pixel under a point given in this widget's

@@ -1,7 +1,12 @@
 #define QTEST_QPA_MOUSE_HANDLING // pointer events take the window system's road, grabs included
 #include <QApplication>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
+#include <vector>
 
 #include "render/raster_surface.h"
 #include "ui/picture_surface.h"
@@ -26,6 +31,31 @@ QImage Checkerboard() {
 QImage Shown(PictureSurface& surface) {
     return surface.grab(surface.contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
 }
+
+// What the window system was last handed for the client area.
+QImage OnScreen(PictureSurface& surface) {
+    return surface.screen()
+        ->grabWindow(surface.winId(), 2, 2, kClient, kClient)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The regions of the paint events that reach a widget.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion Painted() const { return painted_; }
+    void Forget() { painted_ = QRegion(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted_ += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion painted_;
+};
 
 class PictureSurfaceTest : public QObject {
     Q_OBJECT
@@ -67,6 +97,55 @@ private slots:
         surface_->show();
         QVERIFY(QTest::qWaitForWindowExposed(surface_.get()));
         QCOMPARE(Shown(*surface_).pixel(250, 200), qRgb(255, 0, 0));
+    }
+
+    // Frame after frame the window repaints only what the frame changed,
+    // and what it shows is the image: the lines of the frame before are
+    // gone, and nothing is left after a bare clear.
+    void showsEachFrameByItsChanges() {
+        RasterSurface& raster = surface_->Surface();
+        const DeviceContext dc = raster.GetDeviceContext();
+        const auto line = [&](int width, QPoint from, QPoint to) {
+            raster.SetPenWidth(width);
+            raster.MoveTo(dc, from.x(), from.y());
+            raster.LineTo(dc, to.x(), to.y());
+        };
+        const QRect client(2, 2, kClient, kClient);
+        PaintRegions paints(surface_.get());
+        surface_->ShowChanges(); // all of it, the first time
+        QTRY_VERIFY((QRegion(client) - paints.Painted()).isEmpty());
+        QCOMPARE(OnScreen(*surface_), surface_->Image());
+
+        const std::vector<std::function<void()>> frames = {
+            [&] {
+                raster.SetPenColor(0x000000ff);
+                line(9, {100, 200}, {104, 203});
+                line(1, {600, 10}, {610, 600});
+            },
+            [&] {
+                raster.SetPenColor(0x0000ff00);
+                line(5, {0, 0}, {3, 2});
+                line(3, {620, 620}, {618, 617});
+            },
+            [] {},
+            [&] {
+                raster.SetPenColor(0x00ff0000);
+                line(2, {300, 300}, {305, 301});
+            },
+        };
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            raster.Clear();
+            frames[i]();
+            paints.Forget();
+            surface_->ShowChanges();
+            QTRY_COMPARE(OnScreen(*surface_), surface_->Image());
+            QVERIFY2(!paints.Painted().isEmpty(), qPrintable(QString("frame %1").arg(i)));
+            QVERIFY2(!(QRegion(client) - paints.Painted()).isEmpty(), qPrintable(QString("frame %1").arg(i)));
+        }
+        // A clear after the last frame leaves the picture alone on screen.
+        raster.Clear();
+        surface_->ShowChanges();
+        QTRY_COMPARE(OnScreen(*surface_), Checkerboard().copy(0, 0, kClient, kClient));
     }
 
     void paleGreenWithoutPicture() {
