@@ -300,7 +300,10 @@ void FillBoxPlain(const Segment& s, std::uint32_t color, const RowBand& band) {
 // the rule itself, and then only shifted into place.
 class Shapes {
 public:
-    static constexpr int kReach = 5;     // end within this many pixels of the start on each axis
+    // End within this many pixels of the start on each axis: all but a few
+    // segments of a running swarm's frame, whose tails step about 2 to 8
+    // pixels a tick.
+    static constexpr int kReach = 9;
     static constexpr int kMaxWidth = 11; // widths up to this; 1 stands for every thin width
     static constexpr int kSide = 2 * kReach + 1;
 
@@ -309,9 +312,9 @@ public:
         std::int8_t to;
     };
     struct Shape {
-        int top = 0;   // first row, from the start's
-        int rows = -1; // -1: not kept as runs
-        std::size_t first = 0;
+        std::int16_t top = 0;   // first row, from the start's
+        std::int16_t rows = -1; // -1: not kept as runs
+        std::uint32_t first = 0;
     };
 
     Shapes() : shapes_(static_cast<std::size_t>((kMaxWidth + 1) * kSide * kSide)) {
@@ -350,7 +353,8 @@ private:
         }
         while (!rows.empty() && rows.back().from > rows.back().to) rows.pop_back();
         Shape& shape = shapes_[Index(w, ex, ey)];
-        shape = {top, static_cast<int>(rows.size()), runs_.size()};
+        shape = {static_cast<std::int16_t>(top), static_cast<std::int16_t>(rows.size()),
+                 static_cast<std::uint32_t>(runs_.size())};
         runs_.insert(runs_.end(), rows.begin(), rows.end());
     }
 

@@ -21,13 +21,14 @@ struct Picture {
 };
 
 // Where the ends of a random segment lie.
-enum class Ends { kInside, kOnTheEdges, kBeyond, kShort, kFar };
+enum class Ends { kInside, kOnTheEdges, kBeyond, kShort, kFar, kNear };
 
 std::int32_t Coordinate(std::mt19937& random, Ends ends, int size) {
     const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
     switch (ends) {
     case Ends::kInside:
     case Ends::kShort:
+    case Ends::kNear:
         return pick(0, size - 1);
     case Ends::kOnTheEdges:
         return pick(0, 3) < 2 ? (pick(0, 1) ? 0 : size - 1) : pick(-1, size);
@@ -48,8 +49,9 @@ Segment RandomSegment(std::mt19937& random, Ends ends, int width) {
     s.width = width;
     s.x0 = Coordinate(random, ends, kColumns);
     s.y0 = Coordinate(random, ends, kRows);
-    if (ends == Ends::kShort) {
-        std::uniform_int_distribution<int> step(-7, 7);
+    if (ends == Ends::kShort || ends == Ends::kNear) {
+        // Near: up to a dozen pixels apart, as far as a fast swimmer's steps and further.
+        std::uniform_int_distribution<int> step(ends == Ends::kShort ? -7 : -12, ends == Ends::kShort ? 7 : 12);
         s.x1 = s.x0 + step(random);
         s.y1 = s.y0 + step(random);
     } else {
@@ -78,12 +80,13 @@ TEST_P(LineRasterTest, DrawsTheRuleExactly) {
 }
 
 std::string EndsName(const ::testing::TestParamInfo<Ends>& info) {
-    static const char* const names[] = {"Inside", "OnTheEdges", "Beyond", "Short", "Far"};
+    static const char* const names[] = {"Inside", "OnTheEdges", "Beyond", "Short", "Far", "Near"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, LineRasterTest,
-                         ::testing::Values(Ends::kInside, Ends::kOnTheEdges, Ends::kBeyond, Ends::kShort, Ends::kFar),
+                         ::testing::Values(Ends::kInside, Ends::kOnTheEdges, Ends::kBeyond, Ends::kShort, Ends::kFar,
+                                           Ends::kNear),
                          EndsName);
 
 // A band draws exactly the rows it is given, whatever rows the segment spans.
