@@ -151,8 +151,9 @@ bool Fast(const Segment& s) {
 
 // Sets pixels from to to of a row. The short runs of a frame are written in
 // a fixed few stores that may overlap, rather than pixel by pixel: a loop
-// whose length changes from run to run costs more than the stores.
-void Fill(std::uint32_t* row, i64 from, i64 to, std::uint32_t color) {
+// whose length changes from run to run costs more than the stores. Inlined
+// into the row loops: a call per row is a good part of a short run's cost.
+[[gnu::always_inline]] inline void Fill(std::uint32_t* row, i64 from, i64 to, std::uint32_t color) {
     const i64 length = to - from + 1;
     if (length <= 3) {
         row[from] = color;
