@@ -652,8 +652,9 @@ void RasterSurfaceTest::theChangesHoldEveryPixelThatChanged() {
     for (const QRect& tile : corners) QVERIFY(tile.width() <= 16 && tile.height() <= 8);
 }
 
-// Lines kept for the end of the frame go where they will: after them, and
-// after the clear that follows them, the whole image has changed.
+// Lines kept for the end of the frame, or walked on the workers, go where
+// they will: after them, and after the clear that follows them, the whole
+// image has changed.
 void RasterSurfaceTest::afterKeptFramesAllHasChanged() {
     const QRegion all(0, 0, RasterSurface::kSize, RasterSurface::kSize);
     const std::vector<Frame> frames = FramesOfEveryShape();
@@ -669,6 +670,21 @@ void RasterSurfaceTest::afterKeptFramesAllHasChanged() {
     QCOMPARE(surface.TakeChanges(), all);
     frames[4].draw(surface);
     QCOMPARE(surface.TakeChanges().rectCount(), 4);
+
+    // So it is after a frame walked on the workers.
+    RasterSurface walking(Pattern(804, 804));
+    walking.SetSharing({8, SIZE_MAX, 1000, 1000});
+    tbb::task_arena eight(8);
+    eight.execute([&] {
+        frames[4].draw(walking);
+        walking.TakeChanges();
+        frames[0].draw(walking);
+    });
+    QCOMPARE(walking.TakeChanges(), all);
+    frames[4].draw(walking);
+    QCOMPARE(walking.TakeChanges(), all);
+    frames[4].draw(walking);
+    QCOMPARE(walking.TakeChanges().rectCount(), 4);
 }
 
 // The same 100-swimmer frame, 3D look, drawn by QPainter with aliased round
