@@ -20,9 +20,7 @@ namespace rivuly {
 // Covers, in line_raster.h). Pixel (x, y) is column x, row y of the image;
 // what lies outside it is clipped.
 //
-// A small frame is drawn line by line as the lines come; the clear before
-// it puts the background back only on the tiles that the lines since the
-// last clear reached (after a kept frame, on all of it). A larger one is
+// A small frame is drawn line by line as the lines come. A larger one is
 // kept and drawn at its end, and a large one on several cores: its lines
 // are cut, in their order, into runs drawn side by side, the first onto the
 // image and each other into a layer of its own; the layers then go onto the
@@ -32,6 +30,10 @@ namespace rivuly {
 // onto the image, when the frame is finished (Finish, or reading the image,
 // which finishes first). Every way gives the image of drawing the lines one
 // by one.
+//
+// The clear before a frame drawn as it comes puts the background back only
+// on the tiles that the lines since the last clear reached (after a kept or
+// walked frame, on all of it).
 class RasterSurface : public Surface {
 public:
     static constexpr int kSize = 621; // client area, pixels on each side
@@ -165,8 +167,8 @@ private:
     // bit t of drawn_[r] stands for the kTileColumns columns from
     // kTileColumns * t on, in the kTileRows rows from kTileRows * r on. Only
     // while `drawnKnown_` are they all the image differs from the
-    // background in: a kept frame may draw anywhere, and the clear after it
-    // copies the whole background.
+    // background in: a kept or walked frame may draw anywhere, and the
+    // clear after it copies the whole background.
     static constexpr int kTileColumns = 16; // a cache line's worth of pixels
     static constexpr int kTileRows = 8;
     static constexpr int kTileBands = (kSize + kTileRows - 1) / kTileRows;
