@@ -387,19 +387,92 @@ HWY_INLINE void TileColumns(const BlendColumns& c, std::size_t j0, std::size_t t
     TileColumnsIn<kMode>(c, j0, t0, columns, tile, std::make_index_sequence<kTileColumnVectors>());
 }
 
+// A square of weights, one vector per column (w[k], lane l: row l for column
+// k), turned over into one vector per row (t[l], lane k).
+HWY_INLINE void TurnOver(const V* w, V* t) {
+#if HWY_TARGET == HWY_SCALAR
+    t[0] = w[0];
+#else
+    const D d;
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    if constexpr (kLanes == 4) {
+        const V lo01 = hn::InterleaveLower(d, w[0], w[1]), hi01 = hn::InterleaveUpper(d, w[0], w[1]);
+        const V lo23 = hn::InterleaveLower(d, w[2], w[3]), hi23 = hn::InterleaveUpper(d, w[2], w[3]);
+        t[0] = hn::ConcatLowerLower(d, lo23, lo01);
+        t[1] = hn::ConcatLowerLower(d, hi23, hi01);
+        t[2] = hn::ConcatUpperUpper(d, lo23, lo01);
+        t[3] = hn::ConcatUpperUpper(d, hi23, hi01);
+    } else if constexpr (kLanes == 2) {
+        t[0] = hn::InterleaveLower(d, w[0], w[1]);
+        t[1] = hn::InterleaveUpper(d, w[0], w[1]);
+    } else {
+        // Wider vectors never come here (see BlendPairsOnce).
+        (void)d;
+        (void)w;
+        (void)t;
+    }
+#endif
+}
+
+// The square between the vector of rows from i0 (at rox, roy, their sums in
+// `s`) and the vector of columns from j0 (j0 < i0), its weights computed
+// once: the rows take the columns in, ascending, and the columns (their sums
+// in memory) take in the first `valid` rows, ascending. With kAllValid every
+// row of the vector exists.
+template <int kMode, bool kAllValid, std::size_t... k>
+HWY_INLINE void Square(const BlendColumns& c, V rox, V roy, Sums& s, std::size_t i0, std::size_t j0,
+                       std::size_t valid, std::index_sequence<k...>) {
+    const D d;
+    constexpr std::size_t kLanes = sizeof...(k);
+    V w[kLanes], t[kLanes];
+    ((w[k] = Weight<kMode>(hn::Sub(rox, hn::Set(d, c.ox[j0 + k])), hn::Sub(roy, hn::Set(d, c.oy[j0 + k])))), ...);
+    (Accumulate<kMode>(s, w[k], hn::Set(d, c.vx[j0 + k]), hn::Set(d, c.vy[j0 + k])), ...);
+    TurnOver(w, t);
+    Sums cs = LoadSums(c, j0);
+    if constexpr (kAllValid) {
+        (void)valid;
+        (Accumulate<kMode>(cs, t[k], hn::Set(d, c.vx[i0 + k]), hn::Set(d, c.vy[i0 + k])), ...);
+    } else {
+        ((k < valid ? Accumulate<kMode>(cs, t[k], hn::Set(d, c.vx[i0 + k]), hn::Set(d, c.vy[i0 + k])) : void()), ...);
+    }
+    SaveSums(c, cs, j0);
+}
+
+// The vector of rows from i0 (the first `valid` of them exist) against the
+// column vectors from j0 up to i0, each square once for both sides.
+template <int kMode, bool kAllValid>
+HWY_INLINE void RowBelowDiagonal(const BlendColumns& c, Rows& a, std::size_t i0, std::size_t j0,
+                                 std::size_t valid) {
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    for (std::size_t j = j0; j < i0; j += kLanes) {
+        Square<kMode, kAllValid>(c, a.ox, a.oy, a.s, i0, j, valid, std::make_index_sequence<kLanes>());
+    }
+}
+
 // Rows of block T (from t0) against the swimmers of their own block that
-// exist (t0 .. n - 1 at most), each leaving itself out.
+// exist (t0 .. n - 1 at most), each leaving itself out: the same scheme as
+// between two blocks, vector by vector. Vector I takes in the vectors below
+// it (square by square, each square once for both sides), then its own
+// square with each swimmer leaving itself out; the vectors above it give it
+// their columns later, in ascending order.
 template <int kMode>
 HWY_INLINE void TileOwn(const BlendColumns& c, std::size_t t0) {
     const D d;
-    const std::size_t lanes = hn::Lanes(d);
-    const std::size_t own = t0 + kBlock < c.count ? t0 + kBlock : c.count;
-    for (std::size_t v = 0; t0 + v < own; v += lanes) {
-        Rows a{hn::LoadU(d, c.ox + t0 + v), hn::LoadU(d, c.oy + t0 + v), LoadSums(c, t0 + v)};
-        for (std::size_t j = t0; j < own; ++j) {
-            AddTerm<kMode, true>(a, ColumnAt(c, j), static_cast<double>(j - t0) - static_cast<double>(v));
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    const std::size_t rows = t0 + kBlock < c.count ? kBlock : c.count - t0;
+    for (std::size_t u = 0; u < rows; u += kLanes) {
+        const std::size_t i0 = t0 + u;
+        const std::size_t valid = rows - u < kLanes ? rows - u : kLanes;
+        Rows a{hn::LoadU(d, c.ox + i0), hn::LoadU(d, c.oy + i0), LoadSums(c, i0)};
+        if (valid == kLanes) {
+            RowBelowDiagonal<kMode, true>(c, a, i0, t0, valid);
+        } else {
+            RowBelowDiagonal<kMode, false>(c, a, i0, t0, valid);
         }
-        SaveSums(c, a.s, t0 + v);
+        for (std::size_t j = i0; j < i0 + valid; ++j) {
+            AddTerm<kMode, true>(a, ColumnAt(c, j), static_cast<double>(j - i0));
+        }
+        SaveSums(c, a.s, i0);
     }
 }
 

@@ -180,7 +180,9 @@ HWY_TARGET_INSTANTIATE_TEST_SUITE_P(BlendOnEveryTarget);
 TEST_P(BlendOnEveryTarget, RunsOnTheTargetUnderTest) { EXPECT_EQ(rivuly::BlendTarget(), GetParam()); }
 
 TEST_P(BlendOnEveryTarget, SmallCountsGiveTheLiteralBits) {
-    for (int count = 2; count <= 40; ++count) {
+    // Past 64 the swimmers fill one block and start the next, whose last
+    // vector holds one to four of them.
+    for (int count = 2; count <= 72; ++count) {
         for (std::uint32_t seed = 1; seed <= 8; ++seed) {
             const std::vector<Swimmer> state = NastyState(count, seed * 1000 + static_cast<std::uint32_t>(count));
             EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Literal(state)))
