@@ -326,9 +326,13 @@ HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t j0
     constexpr std::size_t kVectors = sizeof...(k);
     const std::size_t rows = kVectors * lanes;
     const std::size_t batches = kBlock / rows;
-    HWY_ALIGN double room[3][kBlock * kVectors * hn::MaxLanes(D())];
     // Batch b is cubed at step b, inverted at step b + 1 and gathered at
-    // step b + 2, in room[b % 3] throughout.
+    // step b + 2, in room[b % 3] throughout. Each step stores into one room
+    // and loads from the other two at the same offsets; rooms a multiple of
+    // 4 KiB apart would make the machine take those loads for loads of what
+    // was just stored, and wait.
+    constexpr std::size_t kRoomSkew = 40;
+    HWY_ALIGN double room[3][kBlock * kVectors * hn::MaxLanes(D()) + kRoomSkew];
     for (std::size_t step = 0; step < batches + 2; ++step) {
         double* cubes = room[step % 3];
         double* weights = room[(step + 2) % 3];
