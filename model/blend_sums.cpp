@@ -43,6 +43,17 @@ constexpr std::size_t kPadding = kBlendBlock;
 constexpr std::size_t kArrays = 10;
 constexpr std::size_t kTile = kBlendBlock * kBlendBlock;
 
+// Every array starts on a cache line, so that no vector of the pass
+// straddles two lines, and the arrays lie 40 doubles off a multiple of 4 KiB
+// from each other, so that a load from one array is never taken for a load
+// of what was just stored at the same offset in another.
+constexpr std::size_t kLine = 64 / sizeof(double);
+constexpr std::size_t kPage = 4096 / sizeof(double);
+constexpr std::size_t kSkew = 40;
+static_assert(kSkew % kLine == 0 && kPadding % kLine == 0);
+
+std::size_t Stride(std::size_t count) { return (count + kPadding + kPage - 1) / kPage * kPage + kSkew; }
+
 // Rows handed to one worker at a time.
 constexpr std::size_t kRowsPerTask = 64;
 
@@ -99,7 +110,7 @@ std::span<std::uint8_t> BlendScratch::Waiting(std::size_t tiles) {
 }
 
 void BlendScratch::Reserve(std::size_t count) {
-    const std::size_t size = kArrays * (count + kPadding) + 2 * kTile;
+    const std::size_t size = kArrays * Stride(count) + kTile + kLine;
     if (values_.size() < size) values_.resize(size);
     const std::size_t blocks = (count + kBlendBlock - 1) / kBlendBlock;
     if (waiting_.size() < blocks * (blocks + 1) / 2) waiting_.resize(blocks * (blocks + 1) / 2);
@@ -108,9 +119,11 @@ void BlendScratch::Reserve(std::size_t count) {
 BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
     const std::size_t n = swimmers.size();
     Reserve(n);
-    const std::size_t stride = n + kPadding;
+    const std::size_t stride = Stride(n);
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(values_.data()) / sizeof(double) % kLine;
+    double* const base = values_.data() + (kLine - misaligned) % kLine;
     double* column[kArrays];
-    for (std::size_t a = 0; a < kArrays; ++a) column[a] = values_.data() + a * stride;
+    for (std::size_t a = 0; a < kArrays; ++a) column[a] = base + a * stride;
     bool finite = true;
     double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
     // For the tame test: whether every start of a sum is +0 or at least
@@ -149,7 +162,7 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
         column[9][i] = s.wsum;
     }
     // The padding lanes compute sums nobody stores; keep them plain zeros.
-    for (std::size_t a = 0; a < kArrays; ++a) std::fill(column[a] + n, column[a] + stride, 0.0);
+    for (std::size_t a = 0; a < kArrays; ++a) std::fill(column[a] + n, column[a] + n + kPadding, 0.0);
     // Every rounding of the pass is monotonic, so no distance is longer than
     // the diagonal of the box around all swimmers, computed the same way.
     const double width = right - left, height = bottom - top;
@@ -167,7 +180,7 @@ BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
                       (slowest == HUGE_VAL || slowest * lightest >= 0x1p-72) &&
                       start + static_cast<double>(n) * fastest <= 0x1p100;
     return {column[0], column[1], column[2], column[3], column[4], column[5], column[6],
-            column[7], column[8], column[9], values_.data() + kArrays * stride, n, finite, far, tame};
+            column[7], column[8], column[9], base + kArrays * stride, n, finite, far, tame};
 }
 
 namespace {
