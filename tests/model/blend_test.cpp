@@ -219,6 +219,23 @@ TEST_P(BlendOnEveryTarget, TameStatesGiveTheLiteralBits) {
     }
 }
 
+// Swarms neither tame nor far apart take the plain conversions in every way
+// through the pass: one swimmer with a velocity beyond the tame bound is
+// enough, the rest as in TameState.
+TEST_P(BlendOnEveryTarget, UntameStatesWithinTheSingleRangeGiveTheLiteralBits) {
+    for (const int count : {5, 9, 37, 64, 67, 130, 2100}) {
+        std::vector<Swimmer> state = TameState(count, static_cast<std::uint32_t>(count) * 7);
+        state[static_cast<std::size_t>(count) / 2].vx = 0x1p99f;
+        rivuly::BlendScratch scratch;
+        const rivuly::BlendColumns columns = scratch.Fill(state);
+        ASSERT_FALSE(columns.tame) << "count " << count;
+        ASSERT_FALSE(columns.far) << "count " << count;
+        const std::vector<Swimmer> want = Literal(state);
+        EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
+        EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want)) << "all threads, count " << count;
+    }
+}
+
 // The bounds of the tame test, each side of each: a state is tame or not as
 // the row says, and gives the plain loop's bits either way.
 TEST_P(BlendOnEveryTarget, TameTestHoldsItsBoundsAndEitherSideGivesTheLiteralBits) {
