@@ -127,15 +127,11 @@ void RasterSurface::CopyBackground(std::uint32_t* pixels, int top, int bottom) c
 }
 
 void RasterSurface::MarkDrawn(const Segment& s) {
-    // The box of the pixels the pen can cover, cut to the image: half the
-    // width around the ends (the rule, Covers, reaches no further), none for
-    // a plain line.
-    const std::int64_t reach = std::max(s.width, 1) / 2;
-    const auto cut = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, kSize - 1)); };
-    const int top = cut(std::int64_t{std::min(s.y0, s.y1)} - reach) / kTileRows;
-    const int bottom = cut(std::int64_t{std::max(s.y0, s.y1)} + reach) / kTileRows;
-    const int left = cut(std::int64_t{std::min(s.x0, s.x1)} - reach) / kTileColumns;
-    const int right = cut(std::int64_t{std::max(s.x0, s.x1)} + reach) / kTileColumns;
+    const Box box = PenBox(s);
+    const int top = box.top / kTileRows;
+    const int bottom = box.bottom / kTileRows;
+    const int left = box.left / kTileColumns;
+    const int right = box.right / kTileColumns;
     // Bits `left` to `right`, all set.
     const std::uint64_t tiles = (~std::uint64_t{0} >> (63 - right)) & (~std::uint64_t{0} << left);
     for (int band = top; band <= bottom; ++band) drawn_[band] |= tiles;
@@ -279,16 +275,11 @@ void RasterSurface::DrawRun(const Line* lines, std::size_t begin, std::size_t en
         const Line& line = lines[i];
         FillSegment(line.segment, line.color, rows);
         if (spans == nullptr) continue;
-        // The box the pen can reach, cut to the image, widens the spans of
-        // the bands it crosses.
-        const Segment& s = line.segment;
-        const std::int64_t reach = s.width <= 1 ? 0 : s.width;
-        const auto cut = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, kSize - 1)); };
-        const int top = cut(std::int64_t{std::min(s.y0, s.y1)} - reach);
-        const int bottom = cut(std::int64_t{std::max(s.y0, s.y1)} + reach);
-        const auto left = static_cast<std::int16_t>(cut(std::int64_t{std::min(s.x0, s.x1)} - reach));
-        const auto right = static_cast<std::int16_t>(cut(std::int64_t{std::max(s.x0, s.x1)} + reach));
-        for (int band = top / kBandRows; band <= bottom / kBandRows; ++band) {
+        // The box the pen can reach widens the spans of the bands it crosses.
+        const Box box = PenBox(line.segment);
+        const auto left = static_cast<std::int16_t>(box.left);
+        const auto right = static_cast<std::int16_t>(box.right);
+        for (int band = box.top / kBandRows; band <= box.bottom / kBandRows; ++band) {
             Span& span = spans[band];
             span.left = std::min(span.left, left);
             span.right = std::max(span.right, right);

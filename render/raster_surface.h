@@ -114,6 +114,18 @@ private:
     static bool Reaches(std::int32_t y0, std::int32_t y1, int width) {
         return std::int64_t{std::max(y0, y1)} + width >= 0 && std::int64_t{std::min(y0, y1)} - width < kSize;
     }
+    // The box of the pixels a line can cover, cut to the image: half the
+    // pen's width around the ends (the rule, Covers, reaches no further),
+    // none for a plain line. Rows top to bottom, columns left to right.
+    struct Box {
+        int top, bottom, left, right;
+    };
+    static Box PenBox(const Segment& s) {
+        const std::int64_t reach = std::max(s.width, 1) / 2;
+        const auto cut = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, kSize - 1)); };
+        return {cut(std::int64_t{std::min(s.y0, s.y1)} - reach), cut(std::int64_t{std::max(s.y0, s.y1)} + reach),
+                cut(std::int64_t{std::min(s.x0, s.x1)} - reach), cut(std::int64_t{std::max(s.x0, s.x1)} + reach)};
+    }
     // The image's pixel of a pen colour, 0x00BBGGRR.
     static QRgb ToRgb(std::uint32_t color) {
         return qRgb(static_cast<int>(color & 0xff), static_cast<int>((color >> 8) & 0xff),
