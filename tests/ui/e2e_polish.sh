@@ -97,12 +97,27 @@ press_and_count() {
 # fresh swarm of 100 a good part of it.
 two() { [ "$1" -lt $((many / 4)) ]; }
 hundred() { [ "$1" -gt $((many / 3)) ]; }
+# press_and_count_hundred KEY NAME: as press_and_count, but a fresh swarm of
+# 100 may take longer than 1.5 s to spread its tails on a slow or busy
+# machine (a sanitizer build, other tests beside it), so the shots go on for
+# up to 6 s more until it has; prints the last count.
+press_and_count_hundred() {
+    pixels=$(press_and_count "$1" "$2")
+    tries=0
+    while ! hundred "$pixels" && [ $tries -lt 8 ]; do
+        sleep 0.75
+        shot "$2"
+        pixels=$(drawn "$2")
+        tries=$((tries + 1))
+    done
+    echo "$pixels"
+}
 
 set_count 2
 enter=$(press_and_count Return enter)
 two "$enter" || fail "Enter on Заново made no swarm of 2 ($enter pixels, $many at the start)"
 set_count 100
-keypad=$(press_and_count KP_Enter keypad)
+keypad=$(press_and_count_hundred KP_Enter keypad)
 hundred "$keypad" || fail "keypad Enter on Заново made no swarm of 100 ($keypad pixels, $many at the start)"
 set_count 2
 space=$(press_and_count space space)
