@@ -297,8 +297,8 @@ void FillBoxPlain(const Segment& s, std::uint32_t color, const RowBand& band) {
 
 // The pixels of every short segment, as one run per row. A segment's pixels
 // depend only on its pen's width and on where its end lies from its start, so
-// the runs of the many short segments of a frame are worked out once, from
-// the rule itself, and then only shifted into place.
+// the runs of the many short segments of a frame are worked out once, by the
+// row-by-row drawing below, and then only shifted into place.
 class Shapes {
 public:
     // End within this many pixels of the start on each axis: all but a few
@@ -319,9 +319,10 @@ public:
     };
 
     Shapes() : shapes_(static_cast<std::size_t>((kMaxWidth + 1) * kSide * kSide)) {
+        Sketch sketch;
         for (int w = 1; w <= kMaxWidth; ++w)
             for (int ey = -kReach; ey <= kReach; ++ey)
-                for (int ex = -kReach; ex <= kReach; ++ex) Make(w, ex, ey);
+                for (int ex = -kReach; ex <= kReach; ++ex) Make(w, ex, ey, sketch);
     }
 
     static bool Short(const Segment& s) {
@@ -331,27 +332,46 @@ public:
     const Run* Runs(const Shape& shape) const { return runs_.data() + shape.first; }
 
 private:
+    // A picture that holds any short segment drawn from its middle, with
+    // room to spare on every side: no pixel of it is clipped.
+    struct Sketch {
+        static constexpr int kMiddle = kReach + kMaxWidth + 1;
+        static constexpr int kSize = 2 * kMiddle + 1;
+        std::uint32_t pixels[kSize * kSize] = {};
+        RowBand Band() { return {pixels, kSize, kSize, 0, kSize - 1}; }
+    };
+
     static std::size_t Index(int width, int ex, int ey) {
         return static_cast<std::size_t>((std::max(width, 1) * kSide + ey + kReach) * kSide + ex + kReach);
     }
 
-    void Make(int w, int ex, int ey) {
-        const Segment s{0, 0, ex, ey, w};
-        const int reach = w <= 1 ? 0 : w;
+    // The segment is drawn on the sketch the way any other is, and its rows
+    // read back and rubbed out. (The line raster test holds every shape to
+    // the rule, pixel for pixel.)
+    void Make(int w, int ex, int ey, Sketch& sketch) {
+        constexpr int m = Sketch::kMiddle;
+        const Segment s{m, m, m + ex, m + ey, w};
+        if (w <= 1) FillThin(s, 1, sketch.Band());
+        else FillWide(s, 1, sketch.Band());
+        const int reach = w / 2; // the rule's own: no pixel further than half the width from the ends
         std::vector<Run> rows;
+        bool single = true;
         int top = 0;
         for (int py = std::min(0, ey) - reach; py <= std::max(0, ey) + reach; ++py) {
+            std::uint32_t* row = sketch.pixels + (m + py) * Sketch::kSize + m;
             int from = 1, to = 0;
             for (int px = std::min(0, ex) - reach; px <= std::max(0, ex) + reach; ++px) {
-                if (!Covers(s, px, py)) continue;
+                if (row[px] == 0) continue;
+                row[px] = 0;
                 if (from > to) from = px;
-                else if (to != px - 1) return; // not one run: left to the general way
+                else if (to != px - 1) single = false; // not one run: left to the general way
                 to = px;
             }
             if (rows.empty() && from > to) continue; // rows above the first covered one
             if (rows.empty()) top = py;
             rows.push_back({static_cast<std::int8_t>(from), static_cast<std::int8_t>(to)});
         }
+        if (!single) return;
         while (!rows.empty() && rows.back().from > rows.back().to) rows.pop_back();
         Shape& shape = shapes_[Index(w, ex, ey)];
         shape = {static_cast<std::int16_t>(top), static_cast<std::int16_t>(rows.size()),

@@ -1,6 +1,7 @@
 // The row-by-row rasteriser against the rule itself, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -88,6 +89,34 @@ INSTANTIATE_TEST_SUITE_P(Ends, LineRasterTest,
                          ::testing::Values(Ends::kInside, Ends::kOnTheEdges, Ends::kBeyond, Ends::kShort, Ends::kFar,
                                            Ends::kNear),
                          EndsName);
+
+// Every segment short enough to be drawn from a shape worked out once, and
+// the first ones too long for that, with every width up to 11: in the middle
+// of a picture and cut by its corners.
+TEST(LineRaster, EveryShortSegmentDrawsTheRule) {
+    constexpr int kSide = 45;
+    constexpr int kMost = 10; // the end this many pixels from the start on an axis, and no further
+    struct Start {
+        const char* where;
+        std::int32_t x, y;
+    };
+    const Start starts[] = {{"middle", kSide / 2, kSide / 2}, {"top left", 1, 0}, {"bottom right", kSide - 1, kSide - 2}};
+    std::vector<std::uint32_t> fast(kSide * kSide), plain(kSide * kSide);
+    const RowBand fastBand{fast.data(), kSide, kSide, 0, kSide - 1};
+    const RowBand plainBand{plain.data(), kSide, kSide, 0, kSide - 1};
+    for (const Start& start : starts)
+        for (int width = 1; width <= 11; ++width)
+            for (int ey = -kMost; ey <= kMost; ++ey)
+                for (int ex = -kMost; ex <= kMost; ++ex) {
+                    const Segment s{start.x, start.y, start.x + ex, start.y + ey, width};
+                    std::fill(fast.begin(), fast.end(), 0);
+                    std::fill(plain.begin(), plain.end(), 0);
+                    FillSegment(s, 5, fastBand);
+                    FillSegmentPlain(s, 5, plainBand);
+                    ASSERT_EQ(fast, plain) << start.where << ", width " << width << ", end at (" << ex << ", " << ey
+                                           << ") from the start";
+                }
+}
 
 // A band draws exactly the rows it is given, whatever rows the segment spans.
 TEST(LineRaster, BandsDrawTheirRowsOnly) {
