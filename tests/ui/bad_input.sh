@@ -150,7 +150,12 @@ noise_case() { # TEXT refused|accepted WHAT [far]
     noise "$1"
     verdict "$noise_face" "$2" "$3"
     if [ "${4:-}" = far ]; then
+        # The field turns pink within the first few dozen keys of a long
+        # text, while the rest may still wait for the window: the jitter
+        # shown back at 4 is the sign that it has taken them all in, before
+        # any more input comes.
         noise 4
+        verdict "$noise_face" accepted "$3: the jitter back at 4"
         rebuild 100
         verdict "$count_face" accepted "$3: rebuilding"
     fi
