@@ -1,5 +1,5 @@
 // swarm-trace: replays a session script from standard input against the swarm
-// and prints what the window would hold (the commands: trace_session.h).
+// and prints what the window would hold (the language: docs/swarm-trace.md).
 // A malformed or unknown command, or a tick of more than 10^7 steps at once,
 // stops the replay with exit status 2.
 

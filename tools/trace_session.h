@@ -2,25 +2,8 @@
 
 // The command interpreter of swarm-trace: one session script line at a time
 // against a swarm and a recording surface. swarm-trace and the session fuzzer
-// share it.
-//
-//   load TEXT      the window's Load with the count field holding TEXT
-//   rebuild TEXT   a click on the rebuild button with the count field holding TEXT
-//   noise TEXT     the jitter field's text becomes TEXT
-//   block K V      wall toggle K (1 top, 2 right, 3 bottom, 4 left) left at V
-//   press/release  a pointer button goes down / up over the surface
-//   move X Y       the pointer moves to X, Y surface units
-//   tick P [N]     N steps (default 1, at most the session's limit) with the pin toggle at P
-//   dump           prints the state
-//   draw D         one frame with the 3D toggle at D; prints what it did to the
-//                  surface, one operation a line, in order: "clear", "color C"
-//                  (decimal 0x00BBGGRR), "width W", "move X Y", "line X Y"
-//                  (pixels); fetching the device context prints nothing. The
-//                  surface's pen carries over from one draw to the next.
-//
-// Blank lines (spaces, tabs and carriage returns only) and lines starting
-// with '#' are skipped. A refused count or noise text is reported on the
-// error stream and changes nothing.
+// share it. The script language, what it prints and its errors:
+// docs/swarm-trace.md.
 
 #include <functional>
 #include <string>
