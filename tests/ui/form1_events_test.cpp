@@ -419,7 +419,7 @@ private slots:
     }
 
     // A refused count keeps the swarm and marks the count field, saying what
-    // the text read as, until the next accepted rebuild.
+    // the text read as, until the text is one that would be accepted.
     void refusedCount_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("says");
@@ -465,9 +465,13 @@ private slots:
         QVERIFY(ticks.wait(2000));
         QCOMPARE(form_->State().Count(), 100);
 
+        // A text that would be accepted takes the refusal away at once; the
+        // count waits for the click.
         txt->selectAll();
         QTest::keyClicks(txt, "50");
-        QCOMPARE(txt->toolTip(), says); // editing alone changes nothing
+        QCOMPARE(txt->palette().color(QPalette::Base), normal);
+        QCOMPARE(txt->toolTip(), normalTip);
+        QCOMPARE(form_->State().Count(), 100);
         QTest::mouseClick(command1, Qt::LeftButton);
         QCOMPARE(form_->State().Count(), 50);
         QCOMPARE(txt->palette().color(QPalette::Base), normal);

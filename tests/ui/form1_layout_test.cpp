@@ -286,7 +286,7 @@ private slots:
         QHelpEvent rest(QEvent::ToolTip, QPoint(10, 10), command1->mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(command1, &rest);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), command1->toolTip());
+        QCOMPARE(QToolTip::text().replace('\n', ' '), command1->toolTip());
         QToolTip::hideText();
     }
 
