@@ -23,6 +23,17 @@ QWidget* ShownTip() {
 
 int Clamped(int at, int low, int high) { return std::clamp(at, low, std::max(low, high)); }
 
+int Widest(const QString& lines, const QFontMetrics& metrics) {
+    int widest = 0;
+    for (const QString& line : lines.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+QString& LastShown() {
+    static QString text;
+    return text;
+}
+
 } // namespace
 
 QString WrapTip(const QString& text, const QFontMetrics& metrics, int width) {
@@ -41,7 +52,10 @@ QString WrapTip(const QString& text, const QFontMetrics& metrics, int width) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString TipLines(const QString& text) { return WrapTip(text, QFontMetrics(QToolTip::font()), kTipTextWidth); }
+int TipTextWidth(const QRect& explained, const QRect& screen, int frame) {
+    const int room = screen.x() + screen.width() - (explained.x() + explained.width() + kTipGap) - frame;
+    return room < kTipTextWidth && room >= kNarrowestTipText ? room : kTipTextWidth;
+}
 
 QPoint PlaceTip(const QRect& explained, QSize size, const QRect& screen) {
     const int screenRight = screen.x() + screen.width();
@@ -63,14 +77,27 @@ QPoint PlaceTip(const QRect& explained, QSize size, const QRect& screen) {
 }
 
 void ShowTip(QWidget* widget, const QString& text, const QRect& explained) {
-    QToolTip::showText(explained.topLeft(), TipLines(text), widget, widget->rect());
+    QScreen* screen = QGuiApplication::screenAt(explained.center());
+    if (!screen) screen = widget->screen();
+    const QRect area = screen ? screen->geometry() : explained;
+    const QFontMetrics metrics(QToolTip::font());
+    QString lines = WrapTip(text, metrics, kTipTextWidth);
+    QToolTip::showText(explained.topLeft(), lines, widget, widget->rect());
+    QWidget* tip = ShownTip();
+    if (!tip) return;
+    const int width = TipTextWidth(explained, area, tip->width() - Widest(lines, metrics));
+    if (width < kTipTextWidth) {
+        lines = WrapTip(text, metrics, width);
+        QToolTip::showText(explained.topLeft(), lines, widget, widget->rect());
+        tip = ShownTip();
+        if (!tip) return;
+    }
+    LastShown() = text;
     // Qt puts the tip by the pointer; it moves beside the explained area
     // before it is first drawn.
-    if (QWidget* tip = ShownTip()) {
-        QScreen* screen = QGuiApplication::screenAt(explained.center());
-        if (!screen) screen = widget->screen();
-        tip->move(PlaceTip(explained, tip->size(), screen ? screen->geometry() : explained));
-    }
+    tip->move(PlaceTip(explained, tip->size(), area));
 }
+
+bool TipShows(const QString& text) { return QToolTip::isVisible() && LastShown() == text; }
 
 } // namespace rivuly
