@@ -95,7 +95,7 @@ void SetCaptionFont(ToggleButton* toggle, double points) {
 // tooltip at once; a refusal that goes takes its open tooltip with it.
 void MarkField(QLineEdit* field, bool refused, const QString& tip, const QRect& explained, bool announced) {
     const bool wasRefused = !field->accessibleDescription().isEmpty();
-    if (wasRefused && !refused && TipShows(field->toolTip())) QToolTip::hideText();
+    if (wasRefused && !refused && TipShownFor(field)) HideTip();
     QPalette colours; // sets no colour of its own: the field follows the window's
     if (refused) colours.setColor(QPalette::Base, kRefusedField);
     field->setPalette(colours);

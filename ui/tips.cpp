@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QScreen>
 #include <QStringList>
 #include <QToolTip>
@@ -29,9 +30,9 @@ int Widest(const QString& lines, const QFontMetrics& metrics) {
     return widest;
 }
 
-QString& LastShown() {
-    static QString text;
-    return text;
+QPointer<const QWidget>& LastShown() {
+    static QPointer<const QWidget> widget;
+    return widget;
 }
 
 } // namespace
@@ -92,12 +93,16 @@ void ShowTip(QWidget* widget, const QString& text, const QRect& explained) {
         tip = ShownTip();
         if (!tip) return;
     }
-    LastShown() = text;
+    LastShown() = widget;
     // Qt puts the tip by the pointer; it moves beside the explained area
     // before it is first drawn.
     tip->move(PlaceTip(explained, tip->size(), area));
 }
 
-bool TipShows(const QString& text) { return QToolTip::isVisible() && LastShown() == text; }
+bool TipShownFor(const QWidget* widget) { return QToolTip::isVisible() && LastShown() == widget; }
+
+void HideTip() {
+    if (QWidget* tip = ShownTip()) tip->close();
+}
 
 } // namespace rivuly

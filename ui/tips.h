@@ -39,8 +39,11 @@ QPoint PlaceTip(const QRect& explained, QSize size, const QRect& screen);
 // `explained` (global coordinates), until the pointer leaves the widget.
 void ShowTip(QWidget* widget, const QString& text, const QRect& explained);
 
-// Whether the tip on the screen is the one that ShowTip last showed with
-// `text`.
-bool TipShows(const QString& text);
+// Whether the tip on the screen is the one that ShowTip last showed for
+// `widget`.
+bool TipShownFor(const QWidget* widget);
+
+// Takes the tip off the screen at once (QToolTip::hideText lets it linger).
+void HideTip();
 
 } // namespace rivuly
