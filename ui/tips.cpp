@@ -1,6 +1,7 @@
 #include "tips.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QPointer>
 #include <QScreen>
@@ -83,19 +84,20 @@ void ShowTip(QWidget* widget, const QString& text, const QRect& explained) {
     const QRect area = screen ? screen->geometry() : explained;
     const QFontMetrics metrics(QToolTip::font());
     QString lines = WrapTip(text, metrics, kTipTextWidth);
-    QToolTip::showText(explained.topLeft(), lines, widget, widget->rect());
+    // Qt first puts the tip by the pointer, where it never comes under the
+    // pointer (which would count as leaving the widget and close it); it
+    // moves beside the explained area before it is first drawn.
+    QToolTip::showText(QCursor::pos(), lines, widget, widget->rect());
     QWidget* tip = ShownTip();
     if (!tip) return;
     const int width = TipTextWidth(explained, area, tip->width() - Widest(lines, metrics));
     if (width < kTipTextWidth) {
         lines = WrapTip(text, metrics, width);
-        QToolTip::showText(explained.topLeft(), lines, widget, widget->rect());
+        QToolTip::showText(QCursor::pos(), lines, widget, widget->rect());
         tip = ShownTip();
         if (!tip) return;
     }
     LastShown() = widget;
-    // Qt puts the tip by the pointer; it moves beside the explained area
-    // before it is first drawn.
     tip->move(PlaceTip(explained, tip->size(), area));
 }
 
