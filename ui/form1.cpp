@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
-#include <QToolTip>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
