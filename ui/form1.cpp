@@ -4,8 +4,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QToolTip>
+#include <QShowEvent>
+#include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -15,7 +17,9 @@
 #include "push_button.h"
 #include "refusals.h"
 #include "render/draw.h"
+#include "tips.h"
 #include "toggle_button.h"
+#include "window_background.h"
 
 namespace rivuly {
 
@@ -60,6 +64,9 @@ constexpr std::array<QRect, 4> kWallPlaces{{
     {628, 268, 21, 19}, // BB(4), left of it
 }};
 
+// The ring of wall toggles around Label3.
+QRect WallRing() { return kWallPlaces[0] | kWallPlaces[1] | kWallPlaces[2] | kWallPlaces[3]; }
+
 template <typename Widget>
 Widget* Place(Widget* widget, const char* name, QRect place, const QString& accessibleName,
               const QString& tip) {
@@ -84,16 +91,17 @@ void SetCaptionFont(ToggleButton* toggle, double points) {
 }
 
 // Tints a field whose text was refused and says why in its tooltip, or
-// gives it back its usual look and tooltip.
-void MarkField(QLineEdit* field, bool refused, const QString& tip) {
+// gives it back its usual look and tooltip. An `announced` refusal opens its
+// tooltip at once; a refusal that goes takes its open tooltip with it.
+void MarkField(QLineEdit* field, bool refused, const QString& tip, const QRect& explained, bool announced) {
+    const bool wasRefused = !field->accessibleDescription().isEmpty();
+    if (wasRefused && !refused && TipShownFor(field)) HideTip();
     QPalette colours; // sets no colour of its own: the field follows the window's
     if (refused) colours.setColor(QPalette::Base, kRefusedField);
     field->setPalette(colours);
     field->setToolTip(tip);
     field->setAccessibleDescription(refused ? tip : QString());
-    if (refused && field->isVisible()) {
-        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), tip, field);
-    }
+    if (refused && announced && field->isVisible()) ShowTip(field, tip, explained);
 }
 
 } // namespace
@@ -109,6 +117,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent), water_(QStringLiteral(":/water.
     MakeControls();
     SetTabOrder();
     Connect();
+
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->toolTip().isEmpty()) control->installEventFilter(this);
+    }
 
     Timer1.Start(); // on from the window's creation; its first tick waits for the event loop
     swarm_.StartTimer = [this] { Timer1.Start(); };
@@ -194,6 +206,9 @@ void Form1::Connect() {
     for (int wall = 0; wall < 4; ++wall) {
         connect(BB[wall], &QPushButton::clicked, this, [this, wall] { BBClick(wall); });
     }
+    // Only the count field's look follows its edits; the count itself
+    // waits for Command1.
+    connect(txt, &QLineEdit::textChanged, this, &Form1::TxtChange);
     // Connected after the initial text is set, so "4" raises no change.
     connect(txt2, &QLineEdit::textChanged, this, &Form1::Txt2Change);
     connect(PIC, &PictureSurface::MouseDown, this, &Form1::PicMouseDown);
@@ -207,6 +222,40 @@ void Form1::paintEvent(QPaintEvent*) {
     // the window's own background shows.
     QPainter painter(this);
     painter.drawPixmap(0, 0, water_);
+    if (firstLookSet_) {
+        // Once this paint is on the screen, the server's fill would only
+        // show stale pixels at later exposures.
+        firstLookSet_ = false;
+        QTimer::singleShot(0, this, [this] { ClearWindowBackground(this); });
+    }
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !firstLookShown_) {
+        // The native window exists and is not mapped yet: its first look,
+        // as the first paint will draw it, becomes its background.
+        firstLookShown_ = true;
+        SetWindowBackground(this, grab().toImage());
+        firstLookSet_ = true;
+    }
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* control = static_cast<QWidget*>(watched);
+        if (!control->toolTip().isEmpty()) {
+            ShowTip(control, control->toolTip(), Explained(control));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QRect Form1::Explained(const QWidget* control) const {
+    const bool ring = control == Label3 || std::find(BB.begin(), BB.end(), control) != BB.end();
+    const QRect area = ring ? WallRing() : control->geometry();
+    return {mapToGlobal(area.topLeft()), area.size()};
 }
 
 void Form1::Load() { ShowCountReading(swarm_.Load(txt->text().toStdString()), txt->text()); }
@@ -214,6 +263,17 @@ void Form1::Load() { ShowCountReading(swarm_.Load(txt->text().toStdString()), tx
 void Form1::Command1Click() { ShowCountReading(swarm_.Rebuild(txt->text().toStdString()), txt->text()); }
 
 void Form1::BBClick(int wall) { swarm_.Blocked[wall] = BB[wall]->isChecked(); }
+
+void Form1::TxtChange(const QString& text) {
+    if (!countRefused_) return;
+    const CountReading reading = ReadCount(text);
+    if (reading == CountReading::kAccepted) {
+        countRefused_ = false;
+        MarkField(txt, false, CountTip(), Explained(txt), false);
+    } else {
+        MarkField(txt, true, CountRefusal(text), Explained(txt), false);
+    }
+}
 
 void Form1::Txt2Change(const QString& text) { ShowNoiseReading(swarm_.SetNoise(text.toStdString()), text); }
 
@@ -240,19 +300,13 @@ void Form1::Timer1Timer() {
 }
 
 void Form1::ShowCountReading(CountReading reading, const QString& text) {
-    if (reading == CountReading::kAccepted) {
-        MarkField(txt, false, CountTip());
-    } else {
-        MarkField(txt, true, CountRefusal(text));
-    }
+    countRefused_ = reading != CountReading::kAccepted;
+    MarkField(txt, countRefused_, countRefused_ ? CountRefusal(text) : CountTip(), Explained(txt), true);
 }
 
 void Form1::ShowNoiseReading(NoiseReading reading, const QString& text) {
-    if (reading == NoiseReading::kAccepted) {
-        MarkField(txt2, false, NoiseTip());
-    } else {
-        MarkField(txt2, true, NoiseRefusal(text));
-    }
+    const bool refused = reading != NoiseReading::kAccepted;
+    MarkField(txt2, refused, refused ? NoiseRefusal(text) : NoiseTip(), Explained(txt2), true);
 }
 
 } // namespace rivuly

@@ -43,6 +43,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Shows the controls' tooltips beside what they explain.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void MakeControls();
@@ -52,6 +55,7 @@ private:
     void Load();
     void Command1Click();
     void BBClick(int wall);
+    void TxtChange(const QString& text);
     void Txt2Change(const QString& text);
     void PicMouseDown();
     void PicMouseMove(float x, float y);
@@ -59,14 +63,23 @@ private:
     void Timer1Timer();
 
     // Marks the field refused, saying why, or gives it back its usual look.
+    // The count field keeps the mark only while its text would still be
+    // refused; the jitter field is judged at every edit.
     void ShowCountReading(CountReading reading, const QString& text);
     void ShowNoiseReading(NoiseReading reading, const QString& text);
     static QString CountTip();
     static QString NoiseTip();
 
+    // The area, in global coordinates, that the tooltip of `control`
+    // explains: the whole ring for a wall toggle and its label.
+    QRect Explained(const QWidget* control) const;
+
     Swarm swarm_;
     QPixmap water_;
     TickTimes tickObserver_;
+    bool countRefused_ = false;  // txt shows a refusal
+    bool firstLookShown_ = false; // the first show has given the native window its background
+    bool firstLookSet_ = false;   // that background is still set
 
     PictureSurface* PIC = nullptr;
     QPushButton* Command1 = nullptr; // makes a fresh swarm

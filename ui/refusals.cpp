@@ -43,6 +43,13 @@ QString ReadingText(double reading) {
     return QString::fromLatin1(digits, static_cast<qsizetype>(end - digits));
 }
 
+CountReading ReadCount(const QString& text) {
+    const double count = std::nearbyint(ReadNumber(text.toStdString())); // ties to even
+    if (count < kMinCount) return CountReading::kTooSmall;
+    if (count > kMaxCount) return CountReading::kTooLarge;
+    return CountReading::kAccepted;
+}
+
 QString CountRefusal(const QString& text) {
     const double reading = ReadNumber(text.toStdString());
     return QCoreApplication::translate("rivuly::Refusals", "%1: нужно от %2 до %3. Рой оставлен прежним.")

@@ -2,7 +2,13 @@
 
 #include <QString>
 
+#include "model/swarm.h"
+
 namespace rivuly {
+
+// What «Заново» would make of a count text now, by the rule of
+// Swarm::Rebuild, without making anything.
+CountReading ReadCount(const QString& text);
 
 // What the window says when it refuses a text: what the text read as, and
 // what was needed. In Russian, or in the installed translation.

@@ -8,9 +8,6 @@ namespace rivuly {
 namespace {
 
 constexpr int kCaptionFlags = Qt::AlignCenter | Qt::TextWordWrap;
-// The caption may use the face up to this close to the edge: narrow toggles
-// have little room for a long caption.
-constexpr int kCaptionMargin = 2;
 
 } // namespace
 
@@ -18,8 +15,13 @@ ToggleButton::ToggleButton(const QString& caption, QWidget* parent) : QPushButto
     setCheckable(true);
 }
 
+// The caption may use the face up to kCaptionMargin from the edge: narrow
+// toggles have little room for a long caption. The room is narrower by the
+// sunken shift on the right and at the bottom, so that the caption keeps the
+// margin also where a pressed-in face moves it.
 QRect ToggleButton::CaptionRect() const {
-    return rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin, -kCaptionMargin);
+    return rect().adjusted(kCaptionMargin, kCaptionMargin, -kCaptionMargin - kSunkenShift.x(),
+                           -kCaptionMargin - kSunkenShift.y());
 }
 
 QRect ToggleButton::CaptionBounds() const {

@@ -16,12 +16,15 @@ class ToggleButton : public QPushButton {
 public:
     explicit ToggleButton(const QString& caption, QWidget* parent = nullptr);
 
-    // Where the caption goes on the face, and the box its wrapped lines take.
+    // Where the caption goes on the raised face, and the box its wrapped
+    // lines take there. Pressed in, both move by kSunkenShift; either way the
+    // caption keeps kCaptionMargin from every edge.
     QRect CaptionRect() const;
     QRect CaptionBounds() const;
 
     // How far a pressed-in face moves its caption.
     static constexpr QPoint kSunkenShift{1, 1};
+    static constexpr int kCaptionMargin = 2;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,8 @@
 //   e2e_probe changed SHOT REFERENCE X Y W H [RX RY]
 //                                                pixels that differ, then their mean x and y
 //   e2e_probe colour SHOT X Y W H R G B          pixels of exactly that colour
+//   e2e_probe box SHOT X Y W H R G B             those pixels, then the box they lie in:
+//                                                count left top width height (0 -1 -1 0 0 for none)
 //
 // Rectangles are in the shot's pixels. REFERENCE (the water photograph, or
 // an earlier shot) is read at the same places, or with the rectangle's
@@ -23,7 +25,7 @@ constexpr int kTolerance = 6;
 
 int Usage() {
     QTextStream(stderr) << "usage: e2e_probe size SHOT | changed SHOT REFERENCE X Y W H [RX RY] | "
-                           "colour SHOT X Y W H R G B\n";
+                           "colour SHOT X Y W H R G B | box SHOT X Y W H R G B\n";
     return 2;
 }
 
@@ -80,15 +82,25 @@ int main(int argc, char* argv[]) {
         out << count << " " << qRound(count ? sumX / count : -1) << " " << qRound(count ? sumY / count : -1) << "\n";
         return 0;
     }
-    if (args.size() == 10 && args[1] == "colour") {
+    if (args.size() == 10 && (args[1] == "colour" || args[1] == "box")) {
         const QImage shot = Load(args[2]);
         const QRect area = Area(args, 3) & shot.rect();
         const QRgb colour = qRgb(args[7].toInt(), args[8].toInt(), args[9].toInt());
         long count = 0;
+        QRect box;
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            for (int x = area.left(); x <= area.right(); ++x) count += shot.pixel(x, y) == colour;
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (shot.pixel(x, y) != colour) continue;
+                ++count;
+                box |= QRect(x, y, 1, 1);
+            }
         }
-        out << count << "\n";
+        out << count;
+        if (args[1] == "box") {
+            if (box.isEmpty()) box = QRect(-1, -1, 0, 0);
+            out << " " << box.x() << " " << box.y() << " " << box.width() << " " << box.height();
+        }
+        out << "\n";
         return 0;
     }
     return Usage();

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <bit>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "ui/form1.h"
 #include "ui/pace_timer.h"
 #include "ui/picture_surface.h"
+#include "ui/refusals.h"
 #include "ui/toggle_button.h"
 
 namespace rivuly {
@@ -419,7 +421,7 @@ private slots:
     }
 
     // A refused count keeps the swarm and marks the count field, saying what
-    // the text read as, until the next accepted rebuild.
+    // the text read as, until the text is one that would be accepted.
     void refusedCount_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("says");
@@ -465,9 +467,13 @@ private slots:
         QVERIFY(ticks.wait(2000));
         QCOMPARE(form_->State().Count(), 100);
 
+        // A text that would be accepted takes the refusal away at once; the
+        // count waits for the click.
         txt->selectAll();
         QTest::keyClicks(txt, "50");
-        QCOMPARE(txt->toolTip(), says); // editing alone changes nothing
+        QCOMPARE(txt->palette().color(QPalette::Base), normal);
+        QCOMPARE(txt->toolTip(), normalTip);
+        QCOMPARE(form_->State().Count(), 100);
         QTest::mouseClick(command1, Qt::LeftButton);
         QCOMPARE(form_->State().Count(), 50);
         QCOMPARE(txt->palette().color(QPalette::Base), normal);
@@ -516,6 +522,85 @@ private slots:
         QCOMPARE(form_->State().Noise, 0.3f);
         QCOMPARE(txt2->palette().color(QPalette::Base), normal);
         QCOMPARE(txt2->toolTip(), normalTip);
+    }
+
+    // A field's refusal lasts only while its text is still refused: the
+    // count field's as long as Заново would refuse its text (and it comes
+    // back only at the next click), the jitter field's exactly while its
+    // text is refused. Each step is an edit ("=TEXT" types TEXT into the
+    // emptied field key by key, "+TEXT" types it at the end, "<" deletes
+    // the last character) or "press" (Заново); `shows` has a letter a step:
+    // r refused, - its usual look. The count changes only at a press.
+    void refusalFollowsEdits_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("shows");
+        const auto row = [](const char* name, const char* field, QStringList steps, const char* shows) {
+            QTest::newRow(name) << field << steps << shows;
+        };
+        row("typing a refused count shows nothing before a press", "txt", {"=1"}, "-");
+        row("1 refused, then 100: gone at the first accepted key", "txt", {"=1", "press", "+0", "+0"}, "-r--");
+        row("1 refused, emptied: still refused", "txt", {"=1", "press", "<"}, "-rr");
+        row("refused, edited to another refused text", "txt", {"=0", "press", "+.4", "=-3"}, "-rrr");
+        row("too large, one digit less", "txt", {"=40000", "press", "<"}, "-r-");
+        row("rounds into range: 1.5 is 2", "txt", {"=1", "press", "+.5"}, "-r-");
+        row("back to refused after it went: not until the press", "txt", {"=1", "press", "+0", "<", "press"},
+            "-r--r");
+        row("accepted at the press", "txt", {"=1", "press", "+2", "press"}, "-r--");
+        row("jitter: refused while its text is", "txt2", {"=1" + QString(40, '0'), "<", "=5", "+" + QString(40, '0')},
+            "r--r");
+        row("jitter: beyond double range, then a letter in front", "txt2", {"=9" + QString(400, '9'), "=x9"}, "r-");
+    }
+
+    void refusalFollowsEdits() {
+        QFETCH(QString, field);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, shows);
+        QCOMPARE(shows.size(), steps.size());
+        show();
+        auto* edit = form_->findChild<QLineEdit*>(field);
+        auto* command1 = form_->findChild<QPushButton*>("Command1");
+        const QColor normal = edit->palette().color(QPalette::Base);
+        const QString normalTip = edit->toolTip();
+        const bool count = field == "txt";
+        int applied = form_->State().Count();
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString& step = steps[i];
+            if (step == "press") {
+                QTest::mouseClick(command1, Qt::LeftButton);
+                Swarm expected;
+                if (expected.Rebuild(edit->text().toStdString()) == CountReading::kAccepted) applied = expected.Count();
+            } else if (step == "<") {
+                edit->end(false);
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            } else if (step.startsWith('=')) {
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, step.mid(1));
+            } else {
+                edit->end(false);
+                QTest::keyClicks(edit, step.mid(1));
+            }
+            const QString where = QStringLiteral("step %1 (%2), text \"%3\"").arg(i).arg(step.left(20), edit->text().left(20));
+            const QString refusal = count ? CountRefusal(edit->text()) : NoiseRefusal(edit->text());
+            if (shows[i] == 'r') {
+                QVERIFY2(edit->palette().color(QPalette::Base) != normal, qPrintable(where));
+                QVERIFY2(edit->toolTip() == refusal, qPrintable(where));
+                QVERIFY2(edit->accessibleDescription() == refusal, qPrintable(where));
+                // Заново opens the refusal; so does each refused edit of the jitter.
+                if (step == "press" || !count) {
+                    QVERIFY2(QToolTip::isVisible(), qPrintable(where));
+                    QVERIFY2(QToolTip::text().replace('\n', ' ') == refusal, qPrintable(where));
+                }
+            } else {
+                QVERIFY2(edit->palette().color(QPalette::Base) == normal, qPrintable(where));
+                QVERIFY2(edit->toolTip() == normalTip, qPrintable(where));
+                QVERIFY2(edit->accessibleDescription().isEmpty(), qPrintable(where));
+                // A refusal that was open goes with the mark.
+                if (i > 0 && shows[i - 1] == 'r') QVERIFY2(!QToolTip::isVisible(), qPrintable(where));
+            }
+            if (count) QCOMPARE(form_->State().Count(), applied);
+        }
     }
 
 private:

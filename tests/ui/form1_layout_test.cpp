@@ -286,7 +286,7 @@ private slots:
         QHelpEvent rest(QEvent::ToolTip, QPoint(10, 10), command1->mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(command1, &rest);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), command1->toolTip());
+        QCOMPARE(QToolTip::text().replace('\n', ' '), command1->toolTip());
         QToolTip::hideText();
     }
 
@@ -332,6 +332,47 @@ private slots:
         };
         QVERIFY(!ink(raised).isEmpty());
         QCOMPARE(ink(in), ink(raised).translated(ToggleButton::kSunkenShift));
+    }
+
+    // A caption keeps at least 2 px from the button's edges, raised and
+    // pressed in: its pixels are those that the button without its caption
+    // lacks.
+    void captionKeepsMargin_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("pressed");
+        for (const char* name : {"Command1", "B1", "B2"}) {
+            for (bool pressed : {false, true}) QTest::addRow("%s, %s", name, pressed ? "pressed" : "raised") << name << pressed;
+        }
+    }
+
+    void captionKeepsMargin() {
+        QFETCH(QString, name);
+        QFETCH(bool, pressed);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        auto* button = form_->findChild<QPushButton*>(name);
+        if (pressed) button->setDown(true);
+        const QImage face = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString caption = button->text();
+        button->setText(QString());
+        const QImage bare = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        button->setText(caption);
+        button->setDown(false);
+        QCOMPARE(face.size(), bare.size());
+        QRect ink;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                if (face.pixel(x, y) != bare.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        const QRect room = button->rect().adjusted(2, 2, -2, -2);
+        // The room a toggle's caption may take, wherever its glyphs fall in it.
+        if (auto* toggle = qobject_cast<ToggleButton*>(button)) {
+            QVERIFY(room.contains(pressed ? toggle->CaptionRect().translated(ToggleButton::kSunkenShift)
+                                          : toggle->CaptionRect()));
+        }
+        QVERIFY2(room.contains(ink), qPrintable(QStringLiteral("caption at %1,%2 to %3,%4 in %5 x %6")
+                                                    .arg(ink.left()).arg(ink.top()).arg(ink.right()).arg(ink.bottom())
+                                                    .arg(button->width()).arg(button->height())));
     }
 
     // A wall toggle has no caption; its tooltip names the wall and says what

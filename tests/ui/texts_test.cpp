@@ -39,6 +39,23 @@ private slots:
         QCOMPARE(ReadingText(reading), text);
     }
 
+    // The count field's judgement between two clicks of Заново is the one
+    // that Заново itself will make.
+    void readCountAsRebuild_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"100", "2", "1", "1.5", "2.5", "1.4999", "0", "-2", "", "abc", "12abc", "32767",
+                                 "32767.5", "32767.4", "32768", "1e9", "-32768", "99999999999999999999"}) {
+            QTest::newRow(*text ? text : "empty") << text;
+        }
+        QTest::newRow("far beyond") << "1" + QString(400, '0');
+    }
+
+    void readCountAsRebuild() {
+        QFETCH(QString, text);
+        Swarm swarm;
+        QCOMPARE(ReadCount(text), swarm.Rebuild(text.toStdString()));
+    }
+
     // A refusal quotes the text, cut after 15 characters, and says what it
     // read as and what was needed.
     void countRefusal_data() {

@@ -4,7 +4,7 @@
 <context>
     <name>rivuly::Form1</name>
     <message>
-        <location filename="../form1.cpp" line="+42"/>
+        <location filename="../form1.cpp" line="+46"/>
         <source>Верхняя стенка</source>
         <translation>Top wall</translation>
     </message>
@@ -44,7 +44,7 @@
         <translation>Left wall. Pressed in: swimmers bounce back off it. Raised: they pass through and come in at the right edge.</translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location line="+74"/>
         <source>Число юркунов, от 2 до 32767. Применяется кнопкой «Заново».</source>
         <translation>Number of swimmers, from 2 to 32767. Applied by the “Заново” (restart) button.</translation>
     </message>
@@ -157,7 +157,7 @@
         <translation>minus infinity</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+16"/>
         <source>%1: нужно от %2 до %3. Рой оставлен прежним.</source>
         <translation>%1: the count must be from %2 to %3. The swarm is left as it was.</translation>
     </message>
