@@ -57,10 +57,16 @@ start_x_session_once() {
     chmod 700 "$XDG_RUNTIME_DIR"
 
     wait_for 100 xprop -root || { echo "Xvfb on $DISPLAY does not answer" >&2; return 1; }
-    openbox --sm-disable >>"$1/openbox.log" 2>&1 &
+    # openbox claims the screen (and sets _NET_SUPPORTING_WM_CHECK) before it
+    # loads its theme, which with no font cache means reading every font on
+    # the machine: seconds when several sessions start at once on a busy
+    # machine. A window mapped in that time is never managed and stays
+    # unmapped. The command given to --startup runs once openbox manages
+    # windows, so the session is ready when the file it writes is there.
+    rm -f "$1/wm-ready"
+    openbox --sm-disable --startup "touch \"$1/wm-ready\"" >>"$1/openbox.log" 2>&1 &
     wm_pid=$!
-    wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        { echo "openbox did not start" >&2; return 1; }
+    wait_for 600 test -e "$1/wm-ready" || { echo "openbox did not start" >&2; return 1; }
 }
 
 # open_x_test NAME: the opening that every real-window test script shares.
