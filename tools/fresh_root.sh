@@ -15,8 +15,9 @@
 # machine's apt already uses, and kept in $RIVULY_FRESH_ROOT (default
 # /var/cache/rivuly-fresh-root). Each run lays an overlay over it, so the root
 # is never written and every run starts from the same state. The packages
-# apt downloads are kept beside it to spare the mirror; what is installed is
-# not. The run's output and the logs of failed tests are kept in
+# apt downloads are kept beside it to spare the mirror (each run sees them
+# through an overlay of its own, so runs side by side do not share apt's
+# lock); what is installed is not. The run's output and the logs of failed tests are kept in
 # $RIVULY_FRESH_ROOT/runs/<time>/, outside the overlay; the script exits with
 # the run's status.
 set -eu
@@ -82,7 +83,7 @@ host_mirror() {
 
 run=$(mktemp -d "$state/runs/$(date +%Y%m%d-%H%M%S).XXXXXX")
 root=$run/root
-mkdir -p "$run/upper" "$run/work" "$root"
+mkdir -p "$run/upper" "$run/work" "$run/debs" "$run/debs-work" "$root"
 echo "fresh_root: run in $run (commit $head${cpus:+, cores $cpus})"
 
 mounted=""
@@ -90,7 +91,9 @@ cleanup() {
     status=$?
     # Innermost first.
     for m in $mounted; do umount -l "$m" 2>/dev/null || true; done
-    if [ -z "$keep" ]; then rm -rf "$run/upper" "$run/work" "$root"; fi
+    # The packages this run downloaded join the kept ones.
+    (flock 9; find "$run/debs" -maxdepth 1 -name '*.deb' -exec cp -n {} "$state/archives/" \;) 9>"$state/lock"
+    if [ -z "$keep" ]; then rm -rf "$run/upper" "$run/work" "$run/debs" "$run/debs-work" "$root"; fi
     exit "$status"
 }
 trap cleanup EXIT
@@ -103,7 +106,8 @@ mount -t sysfs sysfs "$root/sys" && mounted="$root/sys $mounted"
 mount --bind /dev "$root/dev" && mounted="$root/dev $mounted"
 mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" && mounted="$root/dev/pts $mounted"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" && mounted="$root/dev/shm $mounted"
-mount --bind "$state/archives" "$root/var/cache/apt/archives" && mounted="$root/var/cache/apt/archives $mounted"
+mount -t overlay overlay -o "lowerdir=$state/archives,upperdir=$run/debs,workdir=$run/debs-work" \
+    "$root/var/cache/apt/archives" && mounted="$root/var/cache/apt/archives $mounted"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
 git clone -q --no-hardlinks "$tree" "$root/root/rivuly"
