@@ -93,7 +93,11 @@ cleanup() {
     for m in $mounted; do umount -l "$m" 2>/dev/null || true; done
     # The packages this run downloaded join the kept ones.
     (flock 9; find "$run/debs" -maxdepth 1 -name '*.deb' -exec cp -n {} "$state/archives/" \;) 9>"$state/lock"
-    if [ -z "$keep" ]; then rm -rf "$run/upper" "$run/work" "$run/debs" "$run/debs-work" "$root"; fi
+    # Nothing is removed while anything of the run is still mounted: the
+    # root holds the machine's own /dev.
+    if [ -z "$keep" ] && ! grep -q " $run/" /proc/mounts; then
+        rm -rf --one-file-system "$run/upper" "$run/work" "$run/debs" "$run/debs-work" "$root"
+    fi
     exit "$status"
 }
 trap cleanup EXIT
