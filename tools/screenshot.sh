@@ -10,21 +10,13 @@ rivuly=${1:-build/rivuly}
 out=docs/screenshot.png
 [ -x "$rivuly" ] || { echo "screenshot: build first: $rivuly is missing" >&2; exit 1; }
 
-work=$(mktemp -d)
-app_pid="" wm_pid="" xvfb_pid=""
-cleanup() {
-    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
+fail() {
+    echo "screenshot: FAIL: $*" >&2
+    exit 1
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
 . tools/x_session.sh
-start_x_session "$work" || exit 1
-QT_QPA_PLATFORM=xcb "$rivuly" >/dev/null 2>&1 &
-app_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1)
+open_x_session screenshot
+open_window "$rivuly"
 # The pointer away from the window, so no tooltip shows.
 xdotool mousemove 1270 1010
 sleep 4

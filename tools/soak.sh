@@ -20,9 +20,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 rivuly=${2:-build/rivuly}
 seed=${3:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
-probe=build/tests/ui/e2e_probe
 [ -x "$rivuly" ] || { echo "soak: build first: $rivuly is missing" >&2; exit 1; }
-[ -x "$probe" ] || { echo "soak: build first: $probe is missing" >&2; exit 1; }
 warmup=60
 [ "$seconds" -ge 180 ] || warmup=$((seconds / 3))
 
@@ -31,24 +29,9 @@ fail() {
     exit 1
 }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/rivuly-soak.XXXXXX")
-app_pid="" wm_pid="" xvfb_pid=""
-cleanup() {
-    status=$?
-    for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-    for pid in $app_pid $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
-    if [ "$status" -ne 0 ]; then echo "soak: logs kept in $work" >&2; else rm -rf "$work"; fi
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
 . tools/x_session.sh
-start_x_session "$work" || fail "no X session"
-QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly.log" 2>&1 &
-app_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
-[ -n "$wid" ] || fail "no window titled Ривулы appeared"
+open_x_session soak
+open_window "$rivuly"
 xdotool windowmove --sync "$wid" 100 100 >/dev/null 2>&1 || true
 
 alive() { kill -0 "$app_pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$app_pid/status"; }
@@ -122,12 +105,14 @@ settle() {
 }
 
 
-# repainting: how many pixels of the water change in half a second.
+# repainting: how many pixels of the water change in half a second, a pixel
+# counting when its colour moved by more than a few levels (ImageMagick's
+# compare prints the count, and exits 1 when it is not 0).
 repainting() {
-    import -window "$wid" "$work/a.png"
+    import -window "$wid" -crop 621x621+2+2 +repage "$work/a.png"
     sleep 0.5
-    import -window "$wid" "$work/b.png"
-    "$probe" changed "$work/b.png" "$work/a.png" 2 2 621 621 | cut -d' ' -f1
+    import -window "$wid" -crop 621x621+2+2 +repage "$work/b.png"
+    compare -metric AE -fuzz 3% "$work/a.png" "$work/b.png" null: 2>&1 | awk '{ printf "%d\n", $1 }' || true
 }
 
 # The run opens with the largest swarm in the 3D look, the largest frame

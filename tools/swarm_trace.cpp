@@ -22,15 +22,15 @@ int main() {
                                  [](std::string_view text) { Write(stderr, text); });
     std::string line;
     for (long number = 1; std::getline(std::cin, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const rivuly::TraceSession::Outcome outcome = session.Run(line);
+        const std::string_view body = rivuly::WithoutLineEnd(line);
+        const rivuly::TraceSession::Outcome outcome = session.Run(body);
         if (outcome == rivuly::TraceSession::Outcome::kDone) continue;
         std::fflush(stdout);
         if (outcome == rivuly::TraceSession::Outcome::kTooManySteps) {
             std::fprintf(stderr, "swarm-trace: line %ld: at most %ld steps in one tick command: %s\n", number,
-                         session.MaxSteps(), line.c_str());
+                         session.MaxSteps(), rivuly::Quoted(body).c_str());
         } else {
-            std::fprintf(stderr, "swarm-trace: line %ld: not a command: %s\n", number, line.c_str());
+            std::fprintf(stderr, "swarm-trace: line %ld: not a command: %s\n", number, rivuly::Quoted(body).c_str());
         }
         return 2;
     }

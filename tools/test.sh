@@ -3,7 +3,8 @@
 #   1. the whole test suite on the plain build in build/, the real-window
 #      tests included;
 #   2. the whole suite again with AddressSanitizer and UBSan (build-asan/);
-#   3. the tests without a window with ThreadSanitizer (build-tsan/);
+#   3. the tests without a window, and without Qt Test, with
+#      ThreadSanitizer (build-tsan/);
 #   4. each fuzz target for a minute (build-fuzz/);
 #   5. a minute of random input in the real window (tools/soak.sh).
 set -eu

@@ -50,6 +50,34 @@ void AppendHex(std::string& out, float value) {
 
 } // namespace
 
+std::string_view WithoutLineEnd(std::string_view line) {
+    const std::size_t last = line.find_last_not_of('\r');
+    return line.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+std::string Quoted(std::string_view line) {
+    std::size_t shown = line.size();
+    if (shown > kQuotedBytes) {
+        shown = kQuotedBytes;
+        // Back to the first byte of a UTF-8 character, not into one.
+        while (shown > 0 && (static_cast<unsigned char>(line[shown]) & 0xC0) == 0x80) --shown;
+    }
+    std::string out;
+    out.reserve(shown + 32);
+    for (const char c : line.substr(0, shown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || byte == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    if (shown < line.size()) out += "... (" + std::to_string(line.size()) + " bytes)";
+    return out;
+}
+
 bool IsSkipped(std::string_view line) {
     return line.find_first_not_of(" \t\r") == std::string_view::npos || line.front() == '#';
 }

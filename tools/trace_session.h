@@ -5,6 +5,7 @@
 // share it. The script language, what it prints and its errors:
 // docs/swarm-trace.md.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ public:
 
     TraceSession(Printer out, Printer err, long maxSteps = kDefaultMaxSteps);
 
-    // Runs one line, its line ending (the "\n" and a "\r" before it) removed.
+    // Runs one line, its line ending (WithoutLineEnd) removed.
     Outcome Run(std::string_view line);
 
     long MaxSteps() const { return maxSteps_; }
@@ -53,5 +54,16 @@ private:
 
 // The line is one swarm-trace skips: blank, or a comment.
 bool IsSkipped(std::string_view line);
+
+// The line without the carriage returns before its "\n" (the "\n" already
+// gone): a script written on another system ends its lines in one or more.
+std::string_view WithoutLineEnd(std::string_view line);
+
+// The line as an error message quotes it, so that the message is one short
+// line of text whatever the line holds: a backslash and every control byte
+// (a NUL too) written as \xHH, and a line of more than kQuotedBytes cut
+// there, at a character's start, with "..." and its length in bytes after.
+std::string Quoted(std::string_view line);
+inline constexpr std::size_t kQuotedBytes = 80;
 
 } // namespace rivuly

@@ -9,16 +9,10 @@ cd "$(dirname "$0")/.."
 pace=build/tools/window-pace
 [ -x "$pace" ] || { echo "window_pace: build first: $pace is missing" >&2; exit 1; }
 
-work=$(mktemp -d)
-wm_pid="" xvfb_pid=""
-cleanup() {
-    for pid in $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-    for pid in $wm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
+fail() {
+    echo "window_pace: FAIL: $*" >&2
+    exit 1
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
 . tools/x_session.sh
-start_x_session "$work" || exit 1
+open_x_session window_pace
 QT_QPA_PLATFORM=xcb "$pace" "$@"

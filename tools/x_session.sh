@@ -1,8 +1,9 @@
 # A private X session for running Rivuly's real window: Xvfb on a free display
 # and openbox for the window frame and Alt+F4. Sourced by the real-window
-# tests, which open it with open_x_test NAME, and by the tools, which call
-# start_x_session WORK and stop the processes in $xvfb_pid and $wm_pid when
-# they are done.
+# tests and the tools that run the window. A script opens the session with
+# open_x_session NAME (the tests' open_x_test NAME is the same), starts the
+# program with start_app and finds its window with find_window; everything
+# is stopped when the script exits.
 
 # Waits up to $1 tenths of a second for the command that follows to succeed.
 # (Its counter has a name of its own: callers keep counters too.)
@@ -57,18 +58,24 @@ start_x_session_once() {
     chmod 700 "$XDG_RUNTIME_DIR"
 
     wait_for 100 xprop -root || { echo "Xvfb on $DISPLAY does not answer" >&2; return 1; }
-    openbox --sm-disable >>"$1/openbox.log" 2>&1 &
+    # openbox claims the screen (and sets _NET_SUPPORTING_WM_CHECK) before it
+    # loads its theme, which with no font cache means reading every font on
+    # the machine: seconds when several sessions start at once on a busy
+    # machine. A window mapped in that time is never managed and stays
+    # unmapped. The command given to --startup runs once openbox manages
+    # windows, so the session is ready when the file it writes is there.
+    rm -f "$1/wm-ready"
+    openbox --sm-disable --startup "touch \"$1/wm-ready\"" >>"$1/openbox.log" 2>&1 &
     wm_pid=$!
-    wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        { echo "openbox did not start" >&2; return 1; }
+    wait_for 600 test -e "$1/wm-ready" || { echo "openbox did not start" >&2; return 1; }
 }
 
-# open_x_test NAME: the opening that every real-window test script shares.
-# Makes the work folder $work, starts the session in it, and at exit stops
-# the program (whose pid the script keeps in $app_pid), the window manager and
-# the server; the folder is kept, and said so, only when the script failed.
-# The script defines fail() before it calls this.
-open_x_test() {
+# open_x_session NAME: the opening every script shares. Makes the work
+# folder $work, starts the session in it, and at exit stops the program
+# (whose pid is in $app_pid), the window manager and the server; the folder
+# is kept, and said so, only when the script failed. The script defines
+# fail() before it calls this.
+open_x_session() {
     x_test_name=$1
     work=$(mktemp -d "${TMPDIR:-/tmp}/rivuly-$1.XXXXXX")
     app_pid=""
@@ -76,6 +83,7 @@ open_x_test() {
     trap 'exit 1' INT TERM HUP
     start_x_session "$work" || fail "no X session"
 }
+open_x_test() { open_x_session "$@"; }
 
 close_x_test() {
     x_test_status=$?
@@ -87,4 +95,34 @@ close_x_test() {
         rm -rf "$work"
     fi
     exit "$x_test_status"
+}
+
+# start_app LOG COMMAND [ARG...]: starts COMMAND (the program, or a tool that
+# runs it) on Qt's X11 platform in the background, its output in LOG, and
+# keeps its pid in $app_pid.
+start_app() {
+    start_app_log=$1
+    shift
+    QT_QPA_PLATFORM=xcb "$@" >"$start_app_log" 2>&1 &
+    app_pid=$!
+}
+
+# find_window [SECONDS [PID]]: waits up to SECONDS (default 30) for a window
+# titled Ривулы to show, of process PID if given, and keeps its id in $wid;
+# returns 1 if none shows.
+find_window() {
+    if [ -n "${2:-}" ]; then
+        wid=$(timeout "${1:-30}" xdotool search --sync --all --onlyvisible --pid "$2" --name '^Ривулы$' |
+            head -n 1) || true
+    else
+        wid=$(timeout "${1:-30}" xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
+    fi
+    [ -n "$wid" ]
+}
+
+# open_window RIVULY [ARG...]: starts the program, its output in
+# $work/rivuly.log, and finds its window, or fails the script.
+open_window() {
+    start_app "$work/rivuly.log" "$@"
+    find_window || fail "no window titled Ривулы appeared"
 }

@@ -158,9 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (start < script.size()) {
         std::size_t end = script.find('\n', start);
         if (end == std::string_view::npos) end = script.size();
-        std::string_view line = script.substr(start, end - start);
+        const std::string_view line = rivuly::WithoutLineEnd(script.substr(start, end - start));
         start = end + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
         if (TooManySwimmers(line)) continue;
 
         const long before = swarm.Count();

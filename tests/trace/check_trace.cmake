@@ -25,8 +25,11 @@ if(EXISTS ${stem}.sha256)
 else()
   file(READ ${stem}.out expected_out)
   if(NOT out STREQUAL expected_out)
-    file(WRITE ${stem}.actual "${out}")
-    message(FATAL_ERROR "output differs; see ${stem}.actual")
+    # Into the build tree: a test runs in its folder's build directory.
+    cmake_path(GET stem FILENAME name)
+    set(actual ${CMAKE_CURRENT_BINARY_DIR}/${name}.actual)
+    file(WRITE ${actual} "${out}")
+    message(FATAL_ERROR "output differs; see ${actual}")
   endif()
 endif()
 

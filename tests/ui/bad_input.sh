@@ -21,10 +21,7 @@ done
 . "$(dirname "$0")/../../tools/x_session.sh"
 open_x_test bad_input
 
-QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly.log" 2>&1 &
-app_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
-[ -n "$wid" ] || fail "no window titled Ривулы appeared"
+open_window "$rivuly"
 
 # Where things are, in window pixels: the left halves of the fields' faces
 # (where no tooltip of the button or of a field lies), the fields, the

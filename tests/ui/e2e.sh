@@ -28,10 +28,7 @@ need xprop x11-utils
 . "$(dirname "$0")/../../tools/x_session.sh"
 open_x_test e2e
 
-QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly.log" 2>&1 &
-app_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
-[ -n "$wid" ] || fail "no window titled Ривулы appeared"
+open_window "$rivuly"
 
 # --- The window: title, client area, frame, icon.
 xprop -id "$wid" _NET_WM_NAME | grep -q '= "Ривулы"$' || fail "title: $(xprop -id "$wid" _NET_WM_NAME)"

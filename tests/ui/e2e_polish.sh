@@ -23,10 +23,7 @@ done
 . "$(dirname "$0")/../../tools/x_session.sh"
 open_x_test e2e_polish
 
-QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly.log" 2>&1 &
-app_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
-[ -n "$wid" ] || fail "no window titled Ривулы appeared"
+open_window "$rivuly"
 wait_for 50 sh -c "[ \"\$(xdotool getwindowfocus)\" = $wid ]" || fail "the window did not get the keyboard focus"
 
 shot() {

@@ -26,10 +26,8 @@ calls=$calls,link,linkat,symlink,symlinkat,mknod,mknodat,socket,socketpair,execv
 # LeakSanitizer cannot work under ptrace; an instrumented build's other
 # checks stay on.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
-QT_QPA_PLATFORM=xcb strace -f -qq -o "$work/trace" -e trace="$calls" "$rivuly" >"$work/rivuly.log" 2>&1 &
-app_pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
-[ -n "$wid" ] || fail "no window titled Ривулы appeared"
+start_app "$work/rivuly.log" strace -f -qq -o "$work/trace" -e trace="$calls" "$rivuly"
+find_window 60 || fail "no window titled Ривулы appeared"
 
 # A few seconds of use: every toggle on and off, both fields, a rebuild, a
 # drag across the water and out of the window.

@@ -26,10 +26,8 @@ open_x_test locale
 open() {
     name=$1
     shift
-    env "$@" QT_QPA_PLATFORM=xcb "$rivuly" >"$work/$name.log" 2>&1 &
-    app_pid=$!
-    wid=$(timeout 30 xdotool search --sync --all --onlyvisible --pid "$app_pid" --name '^Ривулы$' | head -n 1) || true
-    [ -n "$wid" ] || fail "$name: no window titled Ривулы appeared"
+    start_app "$work/$name.log" env "$@" "$rivuly"
+    find_window 30 "$app_pid" || fail "$name: no window titled Ривулы appeared"
     # Both titles: the UTF-8 one of current desktops and the ICCCM one that
     # Xlib encodes from the program's locale.
     title=$(xprop -id "$wid" _NET_WM_NAME)

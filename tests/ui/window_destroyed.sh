@@ -1,0 +1,36 @@
+#!/bin/sh
+# Destroys Rivuly's window from another client (xdotool windowclose, X's
+# DestroyWindow, which no window manager sees as a close) while a large
+# swarm runs, and checks that the program ends within a second, with status
+# 0 as after a close.
+#
+#   window_destroyed.sh RIVULY
+set -eu
+
+rivuly=$1
+
+fail() {
+    echo "window_destroyed: FAIL: $*" >&2
+    exit 1
+}
+for tool in Xvfb openbox xdotool; do
+    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
+done
+
+. "$(dirname "$0")/../../tools/x_session.sh"
+open_x_test window_destroyed
+open_window "$rivuly"
+
+# A busy program, so that its end is not that of an idle one: 4000 swimmers.
+xdotool mousemove --window "$wid" 670 90 click 1 key ctrl+a BackSpace type 4000
+xdotool mousemove --window "$wid" 670 30 click 1
+sleep 1
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window was destroyed"
+
+xdotool windowclose "$wid"
+ended() { ! kill -0 "$app_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
+wait_for 10 ended || fail "the program still runs a second after its window was destroyed"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with status $status; $(tail -n 5 "$work/rivuly.log")"
