@@ -1,41 +1,14 @@
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 
 #include <langinfo.h>
 #include <malloc.h>
-#include <xcb/xcb.h>
 
 #include <clocale>
 #include <cstring>
 
 #include "ui/application.h"
 #include "ui/form1.h"
-
-namespace {
-
-// Another client can destroy the window outright (xdotool windowclose, X's
-// DestroyWindow) instead of asking the window manager to close it. Qt takes
-// no notice of that, and the program would go on with no window, ticking and
-// drawing for nobody. It ends as after a close.
-class EndWhenDestroyed : public QAbstractNativeEventFilter {
-public:
-    explicit EndWhenDestroyed(const QWidget& window) : window_(window) {}
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        // The high bit marks an event another client sent.
-        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
-            reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_.winId())
-            QCoreApplication::quit();
-        return false;
-    }
-
-private:
-    const QWidget& window_;
-};
-
-} // namespace
+#include "ui/x11_window.h"
 
 int main(int argc, char* argv[]) {
     // The swarm's arrays come and go in sizes from kilobytes to megabytes as
@@ -54,7 +27,6 @@ int main(int argc, char* argv[]) {
     rivuly::SetUpApplication();
     rivuly::Form1 window;
     window.show();
-    EndWhenDestroyed endWhenDestroyed(window);
-    app.installNativeEventFilter(&endWhenDestroyed);
+    rivuly::QuitWhenDestroyed(window);
     return QApplication::exec();
 }

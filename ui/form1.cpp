@@ -19,7 +19,7 @@
 #include "render/draw.h"
 #include "tips.h"
 #include "toggle_button.h"
-#include "window_background.h"
+#include "x11_window.h"
 
 namespace rivuly {
 

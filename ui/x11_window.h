@@ -16,4 +16,11 @@ namespace rivuly {
 void SetWindowBackground(QWidget* window, const QImage& look);
 void ClearWindowBackground(QWidget* window);
 
+// Another client can destroy a window outright (xdotool windowclose, X's
+// DestroyWindow) instead of asking the window manager to close it. Qt takes
+// no notice of that, and the program would go on with no window, ticking and
+// drawing for nobody. Once this is called, the application quits when
+// `window` is destroyed, as after a close. Call with the native window made.
+void QuitWhenDestroyed(const QWidget& window);
+
 } // namespace rivuly

@@ -1,21 +1,19 @@
-#include "window_background.h"
+#include "x11_window.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSysInfo>
 #include <QWidget>
 
-#ifdef RIVULY_HAVE_XCB
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#endif
 
 namespace rivuly {
-
-#ifdef RIVULY_HAVE_XCB
 
 namespace {
 
@@ -62,6 +60,24 @@ std::uint8_t Rgb32Depth(xcb_connection_t* c, xcb_window_t window) {
     return words && rgb && depth >= 24 ? depth : 0;
 }
 
+class QuitWhenDestroyedFilter : public QAbstractNativeEventFilter {
+public:
+    explicit QuitWhenDestroyedFilter(xcb_window_t window) : window_(window) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // The high bit marks an event another client sent.
+        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
+            reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_)
+            QCoreApplication::quit();
+        return false;
+    }
+
+private:
+    xcb_window_t window_;
+};
+
 } // namespace
 
 void SetWindowBackground(QWidget* window, const QImage& look) {
@@ -103,11 +119,11 @@ void ClearWindowBackground(QWidget* window) {
     xcb_flush(c);
 }
 
-#else
-
-void SetWindowBackground(QWidget*, const QImage&) {}
-void ClearWindowBackground(QWidget*) {}
-
-#endif
+void QuitWhenDestroyed(const QWidget& window) {
+    if (!Connection()) return;
+    // Lives as long as the application, which it filters for.
+    static QuitWhenDestroyedFilter filter(static_cast<xcb_window_t>(window.winId()));
+    QCoreApplication::instance()->installNativeEventFilter(&filter);
+}
 
 } // namespace rivuly
