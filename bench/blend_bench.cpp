@@ -5,7 +5,8 @@
 //   BM_Blend/N           the pass as Tick runs it, on as many threads as the
 //                        program uses (the `threads` counter)
 //   BM_BlendOneThread/N  the same kernel on the calling thread only
-//   BM_BlendLiteral/N    the plain loop it must agree with bit for bit
+//   BM_BlendLiteral/N    BlendSumsPlain, the plain loop it must agree with bit
+//                        for bit
 //   BM_SqrtDivFloor/N    one double square root and one double division per
 //                        ordered pair and nothing else, vectorised like the
 //                        kernel: the floor of the method
@@ -161,7 +162,7 @@ void BM_BlendOneThread(benchmark::State& state) {
 }
 
 void BM_BlendLiteral(benchmark::State& state) {
-    RunPass(state, [](std::vector<Swimmer>& s) { rivuly::BlendSumsLiteral(s); });
+    RunPass(state, [](std::vector<Swimmer>& s) { rivuly::BlendSumsPlain(s); });
 }
 
 void BM_SqrtDivFloor(benchmark::State& state) {
@@ -192,7 +193,7 @@ void Counts(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-void LiteralCounts(benchmark::internal::Benchmark* b) {
+void PlainCounts(benchmark::internal::Benchmark* b) {
     for (const int n : {100, 1000, 4096}) b->Arg(n);
     b->Unit(benchmark::kMillisecond);
 }
@@ -201,7 +202,7 @@ void LiteralCounts(benchmark::internal::Benchmark* b) {
 // thread's alone.
 BENCHMARK(BM_Blend)->Apply(Counts);
 BENCHMARK(BM_BlendOneThread)->Apply(Counts);
-BENCHMARK(BM_BlendLiteral)->Apply(LiteralCounts);
+BENCHMARK(BM_BlendLiteral)->Apply(PlainCounts);
 BENCHMARK(BM_SqrtDivFloor)->Apply(Counts);
 BENCHMARK(BM_Tick)->Apply(Counts);
 

@@ -1,7 +1,7 @@
 // The pairwise pass of a tick, vectorised across swimmers: every lane holds one
 // swimmer i, and the other swimmers j come in ascending order with j's values
 // broadcast to every lane. Each lane thus gathers exactly the terms of the
-// plain loop in BlendSumsLiteral, in the same order, with the same operations
+// plain loop in BlendSumsPlain, in the same order, with the same operations
 // and one rounding per term, and ends with the same bits. Two ways through
 // the pairs: row by row (BlendRows), each weight computed for one swimmer;
 // and tile by tile (BlendAll, BlendTile), each weight computed once for both.
@@ -19,10 +19,11 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "hwy/highway.h"
-#include "model/blend_sums.h"
+#include "model/blend_scratch.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace rivuly {
@@ -39,12 +40,27 @@ using V = hn::Vec<D>;
 // one saturates too); the caller deals with it.
 HWY_INLINE V RoundToSingle(V v) { return hn::PromoteTo(D(), hn::DemoteTo(DF(), v)); }
 
-// How a pass rounds: kPlain by conversion to single and back; kFar as kPlain,
-// for swarms where a distance may pass the largest single; kTame, for swarms
-// whose sums provably stay within the normal single range (see
-// BlendScratch::Fill), by arithmetic that spreads the work over more of the
+// How a pass rounds: kConvert by conversion to single and back; kFar as
+// kConvert, for swarms where a distance may pass the largest single; kTame,
+// for swarms whose sums provably stay within the normal single range (see
+// ClassifyForBlend), by arithmetic that spreads the work over more of the
 // machine's ports.
-enum Mode : int { kPlain, kFar, kTame };
+enum Mode : int { kConvert, kFar, kTame };
+
+template <int kMode>
+using ModeTag = std::integral_constant<int, kMode>;
+
+// Calls `pass` with the tag of the mode the swarm allows.
+template <class Pass>
+HWY_INLINE void InMode(const BlendColumns& c, Pass&& pass) {
+    if (c.far) {
+        pass(ModeTag<kFar>());
+    } else if (c.tame) {
+        pass(ModeTag<kTame>());
+    } else {
+        pass(ModeTag<kConvert>());
+    }
+}
 
 // The single that a double rounds to, as a double, for magnitudes from the
 // smallest normal single up to the largest single, and for +0: adding and
@@ -149,20 +165,14 @@ HWY_INLINE void AddTerm(Rows& rows, const Column& j, double self) {
     }
 }
 
-HWY_INLINE void StoreRows(const Rows& rows, std::size_t first, std::size_t end, Swimmer* out) {
-    const DF df;
-    HWY_ALIGN float x[hn::MaxLanes(DF())];
-    HWY_ALIGN float y[hn::MaxLanes(DF())];
-    HWY_ALIGN float wsum[hn::MaxLanes(DF())];
-    hn::Store(hn::DemoteTo(df, rows.s.x), df, x);
-    hn::Store(hn::DemoteTo(df, rows.s.y), df, y);
-    hn::Store(hn::DemoteTo(df, rows.s.wsum), df, wsum);
-    for (std::size_t l = 0; l < hn::Lanes(df) && first + l < end; ++l) {
-        Swimmer& s = out[first + l];
-        s.x = x[l];
-        s.y = y[l];
-        s.wsum = wsum[l];
-    }
+// The sums of the vector of rows from `first` into the pass's own arrays,
+// those of rows below `end` only: the rows beyond are another worker's.
+HWY_INLINE void StoreRows(const BlendColumns& c, const Rows& rows, std::size_t first, std::size_t end) {
+    const D d;
+    const auto mine = hn::FirstN(d, end - first);
+    hn::BlendedStore(rows.s.x, mine, d, c.sx + first);
+    hn::BlendedStore(rows.s.y, mine, d, c.sy + first);
+    hn::BlendedStore(rows.s.wsum, mine, d, c.swsum + first);
 }
 
 HWY_INLINE Column ColumnAt(const BlendColumns& c, std::size_t j) {
@@ -174,8 +184,7 @@ HWY_INLINE Column ColumnAt(const BlendColumns& c, std::size_t j) {
 // all the others. The vectors share each broadcast of j and keep the adders
 // busy while one vector's sums wait for their roundings.
 template <int kMode, std::size_t... k>
-HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t end, Swimmer* out,
-                         std::index_sequence<k...>) {
+HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t end, std::index_sequence<k...>) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     const std::size_t n = c.count;
@@ -197,27 +206,22 @@ HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t e
         const Column cj = ColumnAt(c, j);
         (AddTerm<kMode, false>(rows[k], cj, 0), ...);
     }
-    for (std::size_t v = 0; v < kVectors && first + v * lanes < end; ++v) StoreRows(rows[v], first + v * lanes, end, out);
+    for (std::size_t v = 0; v < kVectors && first + v * lanes < end; ++v) StoreRows(c, rows[v], first + v * lanes, end);
 }
 
 constexpr std::size_t kVectorsPerGroup = 2;
 
 template <int kMode>
-HWY_NOINLINE void BlendRowsIn(const BlendColumns& c, std::size_t begin, std::size_t end, Swimmer* out) {
+HWY_NOINLINE void BlendRowsIn(const BlendColumns& c, std::size_t begin, std::size_t end) {
     const std::size_t group = kVectorsPerGroup * hn::Lanes(D());
     for (std::size_t first = begin; first < end; first += group) {
-        RowGroup<kMode>(c, first, end, out, std::make_index_sequence<kVectorsPerGroup>());
+        RowGroup<kMode>(c, first, end, std::make_index_sequence<kVectorsPerGroup>());
     }
 }
 
-void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end, Swimmer* out) {
-    if (c.far) {
-        BlendRowsIn<kFar>(c, begin, end, out);
-    } else if (c.tame) {
-        BlendRowsIn<kTame>(c, begin, end, out);
-    } else {
-        BlendRowsIn<kPlain>(c, begin, end, out);
-    }
+// Swimmers begin .. end - 1 against all the others, into their sums.
+void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end) {
+    InMode(c, [&](auto mode) { BlendRowsIn<decltype(mode)::value>(c, begin, end); });
 }
 
 // ---- The whole pass, each pair's weight computed once.
@@ -495,42 +499,28 @@ HWY_NOINLINE void BlendTilePair(const BlendColumns& c, std::size_t t0, std::size
 
 // The whole pass on one thread, in the order above.
 template <int kMode>
-HWY_NOINLINE void BlendAllPairsOnce(const BlendColumns& c, Swimmer* out) {
+HWY_NOINLINE void BlendAllPairsOnce(const BlendColumns& c) {
     const std::size_t n = c.count;
     for (std::size_t t0 = 0; t0 < n; t0 += kBlock) {
         for (std::size_t j0 = 0; j0 < t0; j0 += kBlock) BlendTilePair<kMode>(c, t0, j0, c.tile);
         TileOwn<kMode>(c, t0);
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i].x = static_cast<float>(c.sx[i]);
-        out[i].y = static_cast<float>(c.sy[i]);
-        out[i].wsum = static_cast<float>(c.swsum[i]);
-    }
 }
 
 void BlendTile(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
-    if (c.far) {
-        BlendTilePair<kFar>(c, t0, j0, tile);
-    } else if (c.tame) {
-        BlendTilePair<kTame>(c, t0, j0, tile);
-    } else {
-        BlendTilePair<kPlain>(c, t0, j0, tile);
-    }
+    InMode(c, [&](auto mode) { BlendTilePair<decltype(mode)::value>(c, t0, j0, tile); });
 }
 
 // Whether this instruction set computes each pair's weight once: its vectors
 // hold at most four swimmers.
 bool BlendPairsOnce() { return hn::MaxLanes(D()) <= 4; }
 
-void BlendAll(const BlendColumns& c, Swimmer* out) {
+// The whole pass on the calling thread, into the sums.
+void BlendAll(const BlendColumns& c) {
     if constexpr (hn::MaxLanes(D()) > 4) {
-        BlendRows(c, 0, c.count, out);
-    } else if (c.far) {
-        BlendAllPairsOnce<kFar>(c, out);
-    } else if (c.tame) {
-        BlendAllPairsOnce<kTame>(c, out);
+        BlendRows(c, 0, c.count);
     } else {
-        BlendAllPairsOnce<kPlain>(c, out);
+        InMode(c, [&](auto mode) { BlendAllPairsOnce<decltype(mode)::value>(c); });
     }
 }
 

@@ -15,17 +15,17 @@ namespace rivuly {
 // w to wsum, each term rounded into the field. This plain loop is the
 // reference: the fast pass below must give the same bits.
 /* on entry x == ox, y == oy and wsum == 0 for every swimmer */
-void BlendSumsLiteral(std::span<Swimmer> swimmers);
+void BlendSumsPlain(std::span<Swimmer> swimmers);
 
 // The plain loop for swimmer i alone.
-void BlendRowLiteral(std::span<Swimmer> swimmers, std::size_t i);
+void BlendRowPlain(std::span<Swimmer> swimmers, std::size_t i);
 
 enum class BlendThreads {
     kOne, // on the calling thread only
     kAll, // shared out over the machine's cores when the swarm is large
 };
 
-// The same pass as BlendSumsLiteral, vectorised with the widest instruction
+// The same pass as BlendSumsPlain, vectorised with the widest instruction
 // set the machine has and, with kAll, spread over worker threads. Returns once
 // every swimmer's sums are done.
 /* on entry x == ox, y == oy and wsum == 0 for every swimmer */
