@@ -11,6 +11,10 @@
 //                        ordered pair and nothing else, vectorised like the
 //                        kernel: the floor of the method
 //   BM_Tick/N            a whole Tick
+//   BM_BlendOneThread_T/4096, BM_SqrtDivFloor_T/4096
+//                        the kernel and its floor with the instruction set
+//                        pinned to T, for every T this machine has (AVX3,
+//                        AVX2, SSE4, ...): each width against its own floor
 //
 // Highway compiles the floor once per instruction set, by including this
 // file again for each; the benchmarks themselves are in the HWY_ONCE part.
@@ -68,6 +72,8 @@ HWY_AFTER_NAMESPACE();
 
 #include <benchmark/benchmark.h>
 #include <tbb/task_arena.h>
+
+#include "hwy/targets.h"
 
 #include "model/blend_sums.h"
 #include "model/swarm.h"
@@ -205,6 +211,27 @@ BENCHMARK(BM_BlendOneThread)->Apply(Counts);
 BENCHMARK(BM_BlendLiteral)->Apply(PlainCounts);
 BENCHMARK(BM_SqrtDivFloor)->Apply(Counts);
 BENCHMARK(BM_Tick)->Apply(Counts);
+
+// Runs `bench` with Highway's choice pinned to one instruction set.
+template <void (*kBench)(benchmark::State&)>
+void Pinned(benchmark::State& state, std::int64_t target) {
+    hwy::SetSupportedTargetsForTest(target);
+    kBench(state);
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+const bool kPinned = [] {
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        const std::string name = hwy::TargetName(target);
+        benchmark::RegisterBenchmark(("BM_BlendOneThread_" + name).c_str(), Pinned<BM_BlendOneThread>, target)
+            ->Arg(4096)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_SqrtDivFloor_" + name).c_str(), Pinned<BM_SqrtDivFloor>, target)
+            ->Arg(4096)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 } // namespace
 } // namespace rivuly_bench

@@ -236,9 +236,9 @@ void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end) {
 // Then the rows of T take in their own block. Row block J thus sees its column
 // blocks in ascending order: 0 .. J at step J, then K at step K.
 //
-// The transposed tile is written four columns at a time by an interleaving
-// store, so one vector of it holds at most four swimmers: wider vectors keep
-// to the row-by-row pass.
+// The weights are turned over a square of one vector by one vector at a
+// time (TurnOver), for every vector width up to eight lanes; wider vectors
+// keep to the row-by-row pass.
 
 constexpr std::size_t kBlock = kBlendBlock;
 
@@ -255,12 +255,17 @@ HWY_INLINE void SaveSums(const BlendColumns& c, const Sums& s, std::size_t at) {
 }
 
 // Where the transposed tile keeps the weight of row `i` (of block T) for
-// column `j` (of block J), both counted within their blocks: four columns of
-// one row side by side.
-HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) { return ((j / 4) * kBlock + i) * 4 + j % 4; }
+// column `j` (of block J), both counted within their blocks: one vector's
+// worth of columns of one row side by side.
+HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) {
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    return ((j / kLanes) * kBlock + i) * kLanes + j % kLanes;
+}
 
 // Vectors of rows that TileRows takes through the columns together.
-constexpr std::size_t kTileRowVectors = 4;
+// Eight-lane batches of four would no longer leave the tile room in the
+// first-level cache beside them.
+constexpr std::size_t kTileRowVectors = hn::MaxLanes(D()) >= 8 ? 2 : 4;
 
 // One pass of TileRows over the columns of block J (from j0), in up to three
 // stages on three batches of rows: with kCube, the cubed distances of the
@@ -302,18 +307,77 @@ HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t j0, std::size_t 
     (void)next;
 }
 
+// Two vectors a, b, taken as chunks of kSpan lanes, interleaved: with
+// kUpper the odd chunks (a's, b's, a's, b's), else the even ones.
+template <std::size_t kSpan, bool kUpper>
+HWY_INLINE V InterleaveChunks(V a, V b) {
+#if HWY_TARGET == HWY_SCALAR
+    (void)b;
+    return a; // one lane: there is nothing to turn over, and no stage runs
+#else
+    const D d;
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    if constexpr (2 * kSpan == kLanes) {
+        if constexpr (kUpper) return hn::ConcatUpperUpper(d, b, a);
+        else return hn::ConcatLowerLower(d, b, a);
+    } else if constexpr (kSpan == 1) {
+        if constexpr (kUpper) return hn::InterleaveUpper(d, a, b);
+        else return hn::InterleaveLower(d, a, b);
+    } else {
+        // 128-bit blocks of two lanes each, in vectors of at least four blocks.
+        static_assert(kSpan == 2, "a block of doubles holds two lanes");
+        if constexpr (kUpper) return hn::OddEvenBlocks(b, hn::SwapAdjacentBlocks(a));
+        else return hn::OddEvenBlocks(hn::SwapAdjacentBlocks(b), a);
+    }
+#endif
+}
+
+// One stage of TurnOver: vector k and vector k + kSpan (k without the bit
+// kSpan) exchange chunks of kSpan lanes.
+template <std::size_t kSpan, std::size_t... k>
+HWY_INLINE void TurnOverStage(V* x, std::index_sequence<k...>) {
+    const auto pair = [x](auto lower) {
+        constexpr std::size_t kLower = decltype(lower)::value;
+        if constexpr ((kLower & kSpan) == 0) {
+            const V a = x[kLower], b = x[kLower + kSpan];
+            x[kLower] = InterleaveChunks<kSpan, false>(a, b);
+            x[kLower + kSpan] = InterleaveChunks<kSpan, true>(a, b);
+        }
+    };
+    (pair(std::integral_constant<std::size_t, k>()), ...);
+}
+
+template <std::size_t kSpan>
+HWY_INLINE void TurnOverFrom(V* x) {
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    if constexpr (kSpan < kLanes) {
+        TurnOverStage<kSpan>(x, std::make_index_sequence<kLanes>());
+        TurnOverFrom<2 * kSpan>(x);
+    }
+}
+
+// A square of weights, one vector per column (w[k], lane l: row l for column
+// k), turned over into one vector per row (t[l], lane k): stage by stage,
+// vectors kSpan apart exchange chunks of kSpan lanes, for kSpan = 1, 2, 4 up
+// to half the vector.
+HWY_INLINE void TurnOver(const V* w, V* t) {
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    for (std::size_t k = 0; k < kLanes; ++k) t[k] = w[k];
+    TurnOverFrom<1>(t);
+}
+
 // The weights of a batch of rows, from `weights` (as TileRowsPass leaves
-// them) into the transposed tile.
+// them) into the transposed tile, one square at a time.
 template <std::size_t kVectors>
 HWY_INLINE void Transpose(const double* weights, std::size_t v, double* tile) {
     const D d;
-    const std::size_t lanes = hn::Lanes(d);
-    const std::size_t step = kVectors * lanes;
-    for (std::size_t g = 0; g < kBlock; g += 4) {
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    for (std::size_t g = 0; g < kBlock; g += kLanes) {
         for (std::size_t q = 0; q < kVectors; ++q) {
-            const double* at = weights + (g * kVectors + q) * lanes;
-            hn::StoreInterleaved4(hn::Load(d, at), hn::Load(d, at + step), hn::Load(d, at + 2 * step),
-                                  hn::Load(d, at + 3 * step), d, tile + Transposed(v + q * lanes, g));
+            V w[kLanes], t[kLanes];
+            for (std::size_t k = 0; k < kLanes; ++k) w[k] = hn::Load(d, weights + ((g + k) * kVectors + q) * kLanes);
+            TurnOver(w, t);
+            for (std::size_t l = 0; l < kLanes; ++l) hn::StoreU(t[l], d, tile + Transposed(v + q * kLanes + l, g));
         }
     }
 }
@@ -393,33 +457,6 @@ template <int kMode>
 HWY_INLINE void TileColumns(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns,
                             const double* tile) {
     TileColumnsIn<kMode>(c, j0, t0, columns, tile, std::make_index_sequence<kTileColumnVectors>());
-}
-
-// A square of weights, one vector per column (w[k], lane l: row l for column
-// k), turned over into one vector per row (t[l], lane k).
-HWY_INLINE void TurnOver(const V* w, V* t) {
-#if HWY_TARGET == HWY_SCALAR
-    t[0] = w[0];
-#else
-    const D d;
-    constexpr std::size_t kLanes = hn::MaxLanes(D());
-    if constexpr (kLanes == 4) {
-        const V lo01 = hn::InterleaveLower(d, w[0], w[1]), hi01 = hn::InterleaveUpper(d, w[0], w[1]);
-        const V lo23 = hn::InterleaveLower(d, w[2], w[3]), hi23 = hn::InterleaveUpper(d, w[2], w[3]);
-        t[0] = hn::ConcatLowerLower(d, lo23, lo01);
-        t[1] = hn::ConcatLowerLower(d, hi23, hi01);
-        t[2] = hn::ConcatUpperUpper(d, lo23, lo01);
-        t[3] = hn::ConcatUpperUpper(d, hi23, hi01);
-    } else if constexpr (kLanes == 2) {
-        t[0] = hn::InterleaveLower(d, w[0], w[1]);
-        t[1] = hn::InterleaveUpper(d, w[0], w[1]);
-    } else {
-        // Wider vectors never come here (see BlendPairsOnce).
-        (void)d;
-        (void)w;
-        (void)t;
-    }
-#endif
 }
 
 // The square between the vector of rows from i0 (at rox, roy, their sums in
@@ -513,11 +550,11 @@ void BlendTile(const BlendColumns& c, std::size_t t0, std::size_t j0, double* ti
 
 // Whether this instruction set computes each pair's weight once: its vectors
 // hold at most four swimmers.
-bool BlendPairsOnce() { return hn::MaxLanes(D()) <= 4; }
+bool BlendPairsOnce() { return hn::MaxLanes(D()) <= 8; }
 
 // The whole pass on the calling thread, into the sums.
 void BlendAll(const BlendColumns& c) {
-    if constexpr (hn::MaxLanes(D()) > 4) {
+    if constexpr (hn::MaxLanes(D()) > 8) {
         BlendRows(c, 0, c.count);
     } else {
         InMode(c, [&](auto mode) { BlendAllPairsOnce<decltype(mode)::value>(c); });
@@ -525,6 +562,18 @@ void BlendAll(const BlendColumns& c) {
 }
 
 std::int64_t BlendTarget() { return HWY_TARGET; }
+
+void RoundTame(const double* in, double* out, std::size_t n) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    for (std::size_t i = 0; i < n; i += lanes) {
+        HWY_ALIGN double part[hn::MaxLanes(D())] = {};
+        const std::size_t count = n - i < lanes ? n - i : lanes;
+        for (std::size_t l = 0; l < count; ++l) part[l] = in[i + l];
+        hn::Store(RoundNormalToSingle(hn::Load(d, part)), d, part);
+        for (std::size_t l = 0; l < count; ++l) out[i + l] = part[l];
+    }
+}
 
 } // namespace HWY_NAMESPACE
 } // namespace rivuly

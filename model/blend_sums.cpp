@@ -35,6 +35,7 @@ HWY_EXPORT(BlendAll);
 HWY_EXPORT(BlendTile);
 HWY_EXPORT(BlendPairsOnce);
 HWY_EXPORT(BlendTarget);
+HWY_EXPORT(RoundTame);
 
 namespace {
 
@@ -221,6 +222,10 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
 }
 
 std::int64_t BlendTarget() { return HWY_DYNAMIC_DISPATCH(BlendTarget)(); }
+
+void BlendRoundTame(std::span<const double> in, std::span<double> out) {
+    HWY_DYNAMIC_DISPATCH(RoundTame)(in.data(), out.data(), std::min(in.size(), out.size()));
+}
 
 } // namespace rivuly
 

@@ -34,6 +34,11 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
 // The instruction set the fast pass runs on now (a Highway target bit).
 std::int64_t BlendTarget();
 
+// The rounding to single that the fast pass uses for tame swarms, on the
+// instruction set it runs on now, over `in` into `out`: it must give the
+// conversion's bits for +0 and every magnitude in the normal single range.
+void BlendRoundTame(std::span<const double> in, std::span<double> out);
+
 // From this many swimmers on, kAll shares the pass out over the cores: row by
 // row up to kTiledBlendFrom, tile by tile from there on. On one thread, and
 // tile by tile, each pair's weight is computed once for both swimmers; row by

@@ -319,6 +319,41 @@ TEST_P(BlendOnEveryTarget, FarApartSwimmersStillWeighSomething) {
     EXPECT_EQ(Bits(want[0].y), Bits(0.0f));
 }
 
+// The tame rounding against the conversion at every exponent of the normal
+// single range, both signs: singles with even and odd last bits, the exact
+// ties between them, one double unit either side of each, and the ties and
+// near-ties below the next power of two, which carry into the next binade.
+TEST_P(BlendOnEveryTarget, TameRoundingGivesTheConversionsBits) {
+    std::vector<double> in = {0.0};
+    for (int e = -126; e <= 127; ++e) {
+        for (const double sign : {1.0, -1.0}) {
+            // Last bits even and odd, low and high in the binade, and the
+            // largest: its tie rounds up to the next power of two.
+            for (const std::uint32_t mantissa : {0u, 1u, 2u, 3u, 0x2AAAAAu, 0x555555u, 0x7FFFFEu, 0x7FFFFFu}) {
+                const double single = sign * std::ldexp(1.0 + std::ldexp(static_cast<double>(mantissa), -23), e);
+                const double tie = single + sign * std::ldexp(1.0, e - 24);
+                for (const double v : {single, tie}) {
+                    in.push_back(v);
+                    in.push_back(std::nextafter(v, 0.0));
+                    in.push_back(std::nextafter(v, sign * HUGE_VAL));
+                }
+            }
+        }
+    }
+    std::vector<double> got(in.size());
+    rivuly::BlendRoundTame(in, got);
+    int checked = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const volatile double v = in[i];
+        const float want = static_cast<float>(v);
+        if (!std::isfinite(want)) continue; // beyond the largest single, no tame sum goes
+        ++checked;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(static_cast<double>(want)))
+            << std::hexfloat << in[i] << " gave " << got[i] << ", the conversion " << want;
+    }
+    EXPECT_GT(checked, 254 * 2 * 8 * 6 - 8);
+}
+
 // A double converted to single without Store's saturation gives the same
 // single except where it comes out infinite: that is what lets the fast pass
 // skip the saturation of its sums and redo only the rows that end infinite.
