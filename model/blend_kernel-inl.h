@@ -267,36 +267,57 @@ HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) {
 // first-level cache beside them.
 constexpr std::size_t kTileRowVectors = hn::MaxLanes(D()) >= 8 ? 2 : 4;
 
-// One pass of TileRows over the columns of block J (from j0), in up to three
-// stages on three batches of rows: with kCube, the cubed distances of the
-// batch from `next` into `cubes`; with kInvert, the batch before turns its
+// One pass of TileRows over the columns of a block, in up to three stages on
+// three batches of rows: with kCube, the cubed distances of the batch from
+// `next` against block J from cubeJ into `cubes`; with kInvert, the batch before turns its
 // cubed distances in `weights` into weights; with kGather, the sums `s` of
-// the batch before that take in the weights in `gathered`. The stages work
-// on different rows, so the divider and the adders work side by side, and
-// the divider never waits long for its operands.
+// the batch before that take in the weights in `gathered` of block J from
+// gatherJ, and the rows of that block take in that batch as columns, from
+// the transposed tile. The
+// stages work on different rows, so the divider and the adders work side by
+// side, and the divider never waits long for its operands.
+//
+// The rows of J take the batch's `columns` existing swimmers (counted from
+// `first`, within block T from t0) spread over the pass: step g gives vector
+// g % (kBlock / lanes) of J the batch's columns g / (kBlock / lanes) *
+// kVectors onwards, so every vector of J still takes them in ascending order.
 template <int kMode, bool kCube, bool kInvert, bool kGather, std::size_t... k>
-HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t j0, std::size_t next, double* cubes,
-                             double* weights, Sums* s, const double* gathered, std::index_sequence<k...>) {
+HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t t0, std::size_t cubeJ, std::size_t next,
+                             std::size_t gatherJ, std::size_t first, std::size_t columns, double* cubes,
+                             double* weights, Sums* s, const double* gathered, const double* tile,
+                             std::index_sequence<k...>) {
     const D d;
-    const std::size_t lanes = hn::Lanes(d);
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
     constexpr std::size_t kVectors = sizeof...(k);
+    constexpr std::size_t kColumnVectors = kBlock / kLanes;
     const V one = hn::Set(d, 1.0);
     for (std::size_t g = 0; g < kBlock; ++g) {
-        const std::size_t j = j0 + g;
-        const std::size_t at = g * kVectors * lanes;
+        const std::size_t at = g * kVectors * kLanes;
         if constexpr (kCube) {
-            const V oxj = hn::Set(d, c.ox[j]), oyj = hn::Set(d, c.oy[j]);
-            (hn::Store(CubedDistance<kMode>(hn::Sub(hn::LoadU(d, c.ox + next + k * lanes), oxj),
-                                            hn::Sub(hn::LoadU(d, c.oy + next + k * lanes), oyj)),
-                       d, cubes + at + k * lanes),
+            const V oxj = hn::Set(d, c.ox[cubeJ + g]), oyj = hn::Set(d, c.oy[cubeJ + g]);
+            (hn::Store(CubedDistance<kMode>(hn::Sub(hn::LoadU(d, c.ox + next + k * kLanes), oxj),
+                                            hn::Sub(hn::LoadU(d, c.oy + next + k * kLanes), oyj)),
+                       d, cubes + at + k * kLanes),
              ...);
         }
         if constexpr (kInvert) {
-            (hn::Store(hn::Div(one, hn::Load(d, weights + at + k * lanes)), d, weights + at + k * lanes), ...);
+            (hn::Store(hn::Div(one, hn::Load(d, weights + at + k * kLanes)), d, weights + at + k * kLanes), ...);
         }
         if constexpr (kGather) {
-            const V vxj = hn::Set(d, c.vx[j]), vyj = hn::Set(d, c.vy[j]);
-            (Accumulate<kMode>(s[k], hn::Load(d, gathered + at + k * lanes), vxj, vyj), ...);
+            const V vxj = hn::Set(d, c.vx[gatherJ + g]), vyj = hn::Set(d, c.vy[gatherJ + g]);
+            (Accumulate<kMode>(s[k], hn::Load(d, gathered + at + k * kLanes), vxj, vyj), ...);
+            const std::size_t q = g % kColumnVectors;
+            const std::size_t i = first - t0 + g / kColumnVectors * kVectors;
+            const std::size_t row = gatherJ + q * kLanes;
+            Sums cs = LoadSums(c, row);
+            const auto take = [&](std::size_t ik) {
+                if (ik < columns) {
+                    Accumulate<kMode>(cs, hn::Load(d, tile + Transposed(ik, q * kLanes)), hn::Set(d, c.vx[t0 + ik]),
+                                      hn::Set(d, c.vy[t0 + ik]));
+                }
+            };
+            (take(i + k), ...);
+            SaveSums(c, cs, row);
         }
     }
     (void)one;
@@ -305,6 +326,12 @@ HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t j0, std::size_t 
     (void)s;
     (void)gathered;
     (void)next;
+    (void)cubeJ;
+    (void)gatherJ;
+    (void)first;
+    (void)columns;
+    (void)tile;
+    (void)t0;
 }
 
 // Two vectors a, b, taken as chunks of kSpan lanes, interleaved: with
@@ -382,81 +409,68 @@ HWY_INLINE void Transpose(const double* weights, std::size_t v, double* tile) {
     }
 }
 
-// Rows of block T (from t0) against the columns of an earlier, full block J
-// (from j0): their sums take the terms in, and the transposed tile keeps the
-// weights. The rows go in batches of kVectors vectors through the three
-// stages of TileRowsPass, one batch a stage behind the other.
+// The tiles between the rows of block T (from t0) and the earlier, full
+// blocks J from jBegin up to jEnd, in ascending order, each weight computed
+// once: the rows of T take in the columns of J, and the rows of J the
+// existing rows of T as columns, turned over in the transposed tile. The
+// rows of T go in batches of kVectors vectors, tile after tile, through the
+// three stages of TileRowsPass, one batch a stage behind the other: item m
+// (batch m % batches of tile m / batches) is cubed at step m, inverted at
+// step m + 1 and gathered at step m + 2, so the stages run side by side
+// from one tile into the next.
 template <int kMode, std::size_t... k>
-HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile,
-                           std::index_sequence<k...> batch) {
+HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd,
+                           double* tile, std::index_sequence<k...> batch) {
+    const std::size_t columns = t0 + kBlock < c.count ? kBlock : c.count - t0;
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     constexpr std::size_t kVectors = sizeof...(k);
     const std::size_t rows = kVectors * lanes;
     const std::size_t batches = kBlock / rows;
-    // Batch b is cubed at step b, inverted at step b + 1 and gathered at
-    // step b + 2, in room[b % 3] throughout. Each step stores into one room
+    const std::size_t items = (jEnd - jBegin) / kBlock * batches;
+    // Item m lies in room[m % 3] throughout. Each step stores into one room
     // and loads from the other two at the same offsets; rooms a multiple of
     // 4 KiB apart would make the machine take those loads for loads of what
     // was just stored, and wait.
     constexpr std::size_t kRoomSkew = 40;
     HWY_ALIGN double room[3][kBlock * kVectors * hn::MaxLanes(D()) + kRoomSkew];
-    for (std::size_t step = 0; step < batches + 2; ++step) {
+    for (std::size_t step = 0; step < items + 2; ++step) {
         double* cubes = room[step % 3];
         double* weights = room[(step + 2) % 3];
         double* gathered = room[(step + 1) % 3];
-        const std::size_t next = t0 + step * rows;
-        const std::size_t first = t0 + (step - 2) * rows; // the batch gathered, from step 2 on
-        const bool cube = step < batches, invert = step >= 1 && step <= batches, gather = step >= 2;
+        const bool cube = step < items, invert = step >= 1 && step <= items, gather = step >= 2;
+        const std::size_t cubeJ = jBegin + step / batches * kBlock;
+        const std::size_t next = t0 + step % batches * rows;
+        const std::size_t gathering = gather ? step - 2 : 0;
+        const std::size_t gatherJ = jBegin + gathering / batches * kBlock;
+        const std::size_t first = t0 + gathering % batches * rows;
         Sums s[kVectors];
         ((s[k] = Sums{hn::Zero(d), hn::Zero(d), hn::Zero(d)}), ...);
         if (gather) ((s[k] = LoadSums(c, first + k * lanes)), ...);
         if (cube && invert && gather) {
-            TileRowsPass<kMode, true, true, true>(c, j0, next, cubes, weights, s, gathered, batch);
+            TileRowsPass<kMode, true, true, true>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
+                                                    gathered, tile, batch);
         } else if (cube && invert) {
-            TileRowsPass<kMode, true, true, false>(c, j0, next, cubes, weights, s, gathered, batch);
+            TileRowsPass<kMode, true, true, false>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
+                                                     gathered, tile, batch);
         } else if (cube) {
-            TileRowsPass<kMode, true, false, false>(c, j0, next, cubes, weights, s, gathered, batch);
+            TileRowsPass<kMode, true, false, false>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
+                                                      gathered, tile, batch);
         } else if (invert) {
-            TileRowsPass<kMode, false, true, true>(c, j0, next, cubes, weights, s, gathered, batch);
+            TileRowsPass<kMode, false, true, true>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
+                                                     gathered, tile, batch);
         } else {
-            TileRowsPass<kMode, false, false, true>(c, j0, next, cubes, weights, s, gathered, batch);
+            TileRowsPass<kMode, false, false, true>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
+                                                      gathered, tile, batch);
         }
         if (gather) ((SaveSums(c, s[k], first + k * lanes)), ...);
-        if (invert) Transpose<kVectors>(weights, (step - 1) * rows, tile);
+        if (invert) Transpose<kVectors>(weights, (step - 1) % batches * rows, tile);
     }
 }
 
 template <int kMode>
-HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
-    TileRowsIn<kMode>(c, t0, j0, tile, std::make_index_sequence<kTileRowVectors>());
-}
-
-// Vectors of rows that TileColumns takes through the columns together.
-constexpr std::size_t kTileColumnVectors = 4;
-
-// Rows of the earlier block J (from j0) against the `columns` columns of
-// block T (from t0), from the transposed tile.
-template <int kMode, std::size_t... k>
-HWY_INLINE void TileColumnsIn(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns,
-                              const double* tile, std::index_sequence<k...>) {
-    const D d;
-    const std::size_t lanes = hn::Lanes(d);
-    constexpr std::size_t kVectors = sizeof...(k);
-    for (std::size_t u = 0; u < kBlock; u += kVectors * lanes) {
-        Sums s[kVectors] = {LoadSums(c, j0 + u + k * lanes)...};
-        for (std::size_t i = 0; i < columns; ++i) {
-            const V vxi = hn::Set(d, c.vx[t0 + i]), vyi = hn::Set(d, c.vy[t0 + i]);
-            (Accumulate<kMode>(s[k], hn::LoadU(d, tile + Transposed(i, u + k * lanes)), vxi, vyi), ...);
-        }
-        (SaveSums(c, s[k], j0 + u + k * lanes), ...);
-    }
-}
-
-template <int kMode>
-HWY_INLINE void TileColumns(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns,
-                            const double* tile) {
-    TileColumnsIn<kMode>(c, j0, t0, columns, tile, std::make_index_sequence<kTileColumnVectors>());
+HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd, double* tile) {
+    TileRowsIn<kMode>(c, t0, jBegin, jEnd, tile, std::make_index_sequence<kTileRowVectors>());
 }
 
 // The square between the vector of rows from i0 (at rox, roy, their sums in
@@ -494,30 +508,104 @@ HWY_INLINE void RowBelowDiagonal(const BlendColumns& c, Rows& a, std::size_t i0,
     }
 }
 
+// Two squares at once, of different rows and different columns, so that
+// their chains of roundings run side by side: vector a of full rows from ia
+// against the columns from ja, and vector b from ib (its first `validB` rows
+// exist) against the columns from jb, each as in Square.
+template <int kMode, bool kAllValidB, std::size_t... k>
+HWY_INLINE void SquarePair(const BlendColumns& c, Rows& a, std::size_t ia, std::size_t ja, Rows& b, std::size_t ib,
+                           std::size_t jb, std::size_t validB, std::index_sequence<k...>) {
+    const D d;
+    constexpr std::size_t kLanes = sizeof...(k);
+    V wa[kLanes], wb[kLanes];
+    ((wa[k] = Weight<kMode>(hn::Sub(a.ox, hn::Set(d, c.ox[ja + k])), hn::Sub(a.oy, hn::Set(d, c.oy[ja + k]))),
+      wb[k] = Weight<kMode>(hn::Sub(b.ox, hn::Set(d, c.ox[jb + k])), hn::Sub(b.oy, hn::Set(d, c.oy[jb + k])))),
+     ...);
+    ((Accumulate<kMode>(a.s, wa[k], hn::Set(d, c.vx[ja + k]), hn::Set(d, c.vy[ja + k])),
+      Accumulate<kMode>(b.s, wb[k], hn::Set(d, c.vx[jb + k]), hn::Set(d, c.vy[jb + k]))),
+     ...);
+    V ta[kLanes], tb[kLanes];
+    TurnOver(wa, ta);
+    TurnOver(wb, tb);
+    Sums ca = LoadSums(c, ja), cb = LoadSums(c, jb);
+    const auto takeB = [&](std::size_t row) {
+        if (kAllValidB || row < validB) {
+            Accumulate<kMode>(cb, tb[row], hn::Set(d, c.vx[ib + row]), hn::Set(d, c.vy[ib + row]));
+        }
+    };
+    ((Accumulate<kMode>(ca, ta[k], hn::Set(d, c.vx[ia + k]), hn::Set(d, c.vy[ia + k])), takeB(k)), ...);
+    SaveSums(c, ca, ja);
+    SaveSums(c, cb, jb);
+    (void)validB;
+}
+
+// The row vector a (from i0, its first `valid` rows existing) against
+// itself, each swimmer leaving itself out, and its sums saved.
+template <int kMode>
+HWY_INLINE void OwnSquare(const BlendColumns& c, Rows& a, std::size_t i0, std::size_t valid) {
+    for (std::size_t j = i0; j < i0 + valid; ++j) {
+        AddTerm<kMode, true>(a, ColumnAt(c, j), static_cast<double>(j - i0));
+    }
+    SaveSums(c, a.s, i0);
+}
+
+// Two row vectors of block T, a from ia (full) and b from ia + lanes (its
+// first `validB` rows existing), against the column vectors of the block
+// from t0 up to themselves: b trails a by one column vector, so that every
+// step works on two squares of different rows and columns. Every row vector
+// still takes the columns in ascending order, and every column vector the
+// rows: a's own square and its saved sums come before b meets a.
+template <int kMode, bool kAllValidB>
+HWY_INLINE void RowPairBelowDiagonal(const BlendColumns& c, std::size_t t0, std::size_t ia, std::size_t validB) {
+    const D d;
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    const std::size_t ib = ia + kLanes;
+    Rows a{hn::LoadU(d, c.ox + ia), hn::LoadU(d, c.oy + ia), LoadSums(c, ia)};
+    Rows b{hn::LoadU(d, c.ox + ib), hn::LoadU(d, c.oy + ib), LoadSums(c, ib)};
+    const auto lanes = std::make_index_sequence<kLanes>();
+    if (ia > t0) {
+        Square<kMode, true>(c, a.ox, a.oy, a.s, ia, t0, kLanes, lanes);
+        for (std::size_t j = t0 + kLanes; j < ia; j += kLanes) {
+            SquarePair<kMode, kAllValidB>(c, a, ia, j, b, ib, j - kLanes, validB, lanes);
+        }
+    }
+    OwnSquare<kMode>(c, a, ia, kLanes);
+    if (ia > t0) Square<kMode, kAllValidB>(c, b.ox, b.oy, b.s, ib, ia - kLanes, validB, lanes);
+    Square<kMode, kAllValidB>(c, b.ox, b.oy, b.s, ib, ia, validB, lanes);
+    OwnSquare<kMode>(c, b, ib, validB);
+}
+
 // Rows of block T (from t0) against the swimmers of their own block that
 // exist (t0 .. n - 1 at most), each leaving itself out: the same scheme as
 // between two blocks, vector by vector. Vector I takes in the vectors below
 // it (square by square, each square once for both sides), then its own
 // square with each swimmer leaving itself out; the vectors above it give it
-// their columns later, in ascending order.
+// their columns later, in ascending order. The vectors go two at a time
+// (RowPairBelowDiagonal).
 template <int kMode>
 HWY_INLINE void TileOwn(const BlendColumns& c, std::size_t t0) {
     const D d;
     constexpr std::size_t kLanes = hn::MaxLanes(D());
     const std::size_t rows = t0 + kBlock < c.count ? kBlock : c.count - t0;
-    for (std::size_t u = 0; u < rows; u += kLanes) {
+    for (std::size_t u = 0; u < rows; u += 2 * kLanes) {
         const std::size_t i0 = t0 + u;
-        const std::size_t valid = rows - u < kLanes ? rows - u : kLanes;
+        if (rows - u > kLanes) {
+            const std::size_t validB = rows - u - kLanes < kLanes ? rows - u - kLanes : kLanes;
+            if (validB == kLanes) {
+                RowPairBelowDiagonal<kMode, true>(c, t0, i0, validB);
+            } else {
+                RowPairBelowDiagonal<kMode, false>(c, t0, i0, validB);
+            }
+            continue;
+        }
+        const std::size_t valid = rows - u;
         Rows a{hn::LoadU(d, c.ox + i0), hn::LoadU(d, c.oy + i0), LoadSums(c, i0)};
         if (valid == kLanes) {
             RowBelowDiagonal<kMode, true>(c, a, i0, t0, valid);
         } else {
             RowBelowDiagonal<kMode, false>(c, a, i0, t0, valid);
         }
-        for (std::size_t j = i0; j < i0 + valid; ++j) {
-            AddTerm<kMode, true>(a, ColumnAt(c, j), static_cast<double>(j - i0));
-        }
-        SaveSums(c, a.s, i0);
+        OwnSquare<kMode>(c, a, i0, valid);
     }
 }
 
@@ -529,8 +617,7 @@ HWY_NOINLINE void BlendTilePair(const BlendColumns& c, std::size_t t0, std::size
     if (j0 == t0) {
         TileOwn<kMode>(c, t0);
     } else {
-        TileRows<kMode>(c, t0, j0, tile);
-        TileColumns<kMode>(c, j0, t0, t0 + kBlock < c.count ? kBlock : c.count - t0, tile);
+        TileRows<kMode>(c, t0, j0, j0 + kBlock, tile);
     }
 }
 
@@ -539,7 +626,7 @@ template <int kMode>
 HWY_NOINLINE void BlendAllPairsOnce(const BlendColumns& c) {
     const std::size_t n = c.count;
     for (std::size_t t0 = 0; t0 < n; t0 += kBlock) {
-        for (std::size_t j0 = 0; j0 < t0; j0 += kBlock) BlendTilePair<kMode>(c, t0, j0, c.tile);
+        if (t0 > 0) TileRows<kMode>(c, t0, 0, t0, c.tile);
         TileOwn<kMode>(c, t0);
     }
 }
