@@ -62,17 +62,15 @@ HWY_INLINE void InMode(const BlendColumns& c, Pass&& pass) {
     }
 }
 
-// The single that a double rounds to, as a double, for magnitudes from the
-// smallest normal single up to the largest single, and for +0: adding and
-// taking away 1.5 * 2^29 times the power of two at v's own exponent leaves
-// exactly 24 significant bits, rounded to nearest with ties to even as the
-// conversion rounds. (-0 would come out as +0.)
+// The single that a double rounds to, as a double, for +0 and for magnitudes
+// from the smallest normal single up to the largest single, in three
+// operations (Veltkamp's split): with c = (2^29 + 1) v, the difference
+// c - (c - v) keeps exactly the 24 leading significant bits of v, rounded to
+// nearest with ties to even as the conversion rounds; the test of the pass
+// holds it to the conversion at every exponent of that range.
 HWY_INLINE V RoundNormalToSingle(V v) {
-    const D d;
-    const hn::RebindToUnsigned<D> du;
-    const V exponent = hn::BitCast(d, hn::Set(du, 0x7FF0000000000000ull));
-    const V magic = hn::Mul(hn::And(v, exponent), hn::Set(d, 0x1.8p29));
-    return hn::Sub(hn::Add(v, magic), magic);
+    const V c = hn::Mul(v, hn::Set(D(), 0x1p29 + 1));
+    return hn::Sub(c, hn::Sub(c, v));
 }
 
 template <int kMode>
