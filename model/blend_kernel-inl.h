@@ -43,8 +43,8 @@ HWY_INLINE V RoundToSingle(V v) { return hn::PromoteTo(D(), hn::DemoteTo(DF(), v
 // How a pass rounds: kConvert by conversion to single and back; kFar as
 // kConvert, for swarms where a distance may pass the largest single; kTame,
 // for swarms whose sums provably stay within the normal single range (see
-// ClassifyForBlend), by arithmetic that spreads the work over more of the
-// machine's ports.
+// ClassifyForBlend), by three arithmetic operations in place of the two
+// conversions, which take more of the adders' time.
 enum Mode : int { kConvert, kFar, kTame };
 
 template <int kMode>
@@ -634,7 +634,7 @@ void BlendTile(const BlendColumns& c, std::size_t t0, std::size_t j0, double* ti
 }
 
 // Whether this instruction set computes each pair's weight once: its vectors
-// hold at most four swimmers.
+// hold at most eight swimmers, as far as TurnOver's stages are written.
 bool BlendPairsOnce() { return hn::MaxLanes(D()) <= 8; }
 
 // The whole pass on the calling thread, into the sums.
