@@ -416,16 +416,20 @@ HWY_INLINE void Transpose(const double* weights, std::size_t v, double* tile) {
 // (batch m % batches of tile m / batches) is cubed at step m, inverted at
 // step m + 1 and gathered at step m + 2, so the stages run side by side
 // from one tile into the next.
+//
+// With a chain, the run goes on into the next tiles of the row block while
+// the chain lets it, and tells it as each tile is done. Returns where the
+// column block of the last tile run starts.
 template <int kMode, std::size_t... k>
-HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd,
-                           double* tile, std::index_sequence<k...> batch) {
+HWY_INLINE std::size_t TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd,
+                                  double* tile, const BlendTileChain* chain, std::index_sequence<k...> batch) {
     const std::size_t columns = t0 + kBlock < c.count ? kBlock : c.count - t0;
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     constexpr std::size_t kVectors = sizeof...(k);
     const std::size_t rows = kVectors * lanes;
     const std::size_t batches = kBlock / rows;
-    const std::size_t items = (jEnd - jBegin) / kBlock * batches;
+    std::size_t items = (jEnd - jBegin) / kBlock * batches;
     // Item m lies in room[m % 3] throughout. Each step stores into one room
     // and loads from the other two at the same offsets; rooms a multiple of
     // 4 KiB apart would make the machine take those loads for loads of what
@@ -433,6 +437,10 @@ HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t jB
     constexpr std::size_t kRoomSkew = 40;
     HWY_ALIGN double room[3][kBlock * kVectors * hn::MaxLanes(D()) + kRoomSkew];
     for (std::size_t step = 0; step < items + 2; ++step) {
+        if (chain && step == items && jEnd < t0 && chain->extend(chain->schedule, jEnd)) {
+            jEnd += kBlock;
+            items += batches;
+        }
         double* cubes = room[step % 3];
         double* weights = room[(step + 2) % 3];
         double* gathered = room[(step + 1) % 3];
@@ -463,12 +471,15 @@ HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t jB
         }
         if (gather) ((SaveSums(c, s[k], first + k * lanes)), ...);
         if (invert) Transpose<kVectors>(weights, (step - 1) % batches * rows, tile);
+        if (chain && gather && gathering % batches == batches - 1) chain->done(chain->schedule, gatherJ);
     }
+    return jEnd - kBlock;
 }
 
 template <int kMode>
-HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd, double* tile) {
-    TileRowsIn<kMode>(c, t0, jBegin, jEnd, tile, std::make_index_sequence<kTileRowVectors>());
+HWY_INLINE std::size_t TileRows(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd,
+                                double* tile, const BlendTileChain* chain = nullptr) {
+    return TileRowsIn<kMode>(c, t0, jBegin, jEnd, tile, chain, std::make_index_sequence<kTileRowVectors>());
 }
 
 // The square between the vector of rows from i0 (at rox, roy, their sums in
@@ -608,15 +619,18 @@ HWY_INLINE void TileOwn(const BlendColumns& c, std::size_t t0) {
 }
 
 // One step of the pass: the tile between the blocks from t0 and from j0
-// (j0 < t0), or a block's own tile (j0 == t0), into the sums. `tile` is the
-// caller's room for kBlock * kBlock weights.
+// (j0 < t0), and the next ones of the row block as far as the chain lets it,
+// or a block's own tile (j0 == t0), into the sums. `tile` is the caller's
+// room for kBlock * kBlock weights. Returns where the column block of the
+// last tile run starts.
 template <int kMode>
-HWY_NOINLINE void BlendTilePair(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
+HWY_NOINLINE std::size_t BlendTilePair(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile,
+                                       const BlendTileChain* chain) {
     if (j0 == t0) {
         TileOwn<kMode>(c, t0);
-    } else {
-        TileRows<kMode>(c, t0, j0, j0 + kBlock, tile);
+        return j0;
     }
+    return TileRows<kMode>(c, t0, j0, j0 + kBlock, tile, chain);
 }
 
 // The whole pass on one thread, in the order above.
@@ -629,8 +643,11 @@ HWY_NOINLINE void BlendAllPairsOnce(const BlendColumns& c) {
     }
 }
 
-void BlendTile(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
-    InMode(c, [&](auto mode) { BlendTilePair<decltype(mode)::value>(c, t0, j0, tile); });
+std::size_t BlendTile(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile,
+                      const BlendTileChain* chain) {
+    std::size_t last = j0;
+    InMode(c, [&](auto mode) { last = BlendTilePair<decltype(mode)::value>(c, t0, j0, tile, chain); });
+    return last;
 }
 
 // Whether this instruction set computes each pair's weight once: its vectors

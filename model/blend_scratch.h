@@ -47,6 +47,18 @@ struct BlendColumns {
     bool tame;
 };
 
+// How the pass over threads runs the tiles of one row block into each other
+// (see BlendTile), so that the stages of the kernel need not start and stop
+// at every tile.
+struct BlendTileChain {
+    // Whether the tile of the row block with the column block from j0, the
+    // next one, may follow in the same run; asked once per tile, in order.
+    bool (*extend)(void* schedule, std::size_t j0);
+    // Every term of the tile with the column block from j0 is in.
+    void (*done)(void* schedule, std::size_t j0);
+    void* schedule;
+};
+
 // Working arrays of the fast pass, kept from tick to tick so that a tick
 // allocates nothing once they have the swarm's size.
 class BlendScratch {

@@ -131,36 +131,51 @@ private:
         return std::atomic_ref<std::uint8_t>(waiting_[Index(t, j)]).fetch_sub(1, std::memory_order_acq_rel) == 1;
     }
 
-    // Runs tile (t, j), then whichever of the tiles it hands on to are ready:
-    // one here, the other as a task of its own.
+    // Takes tile (t, j) into the run of the tile before it in row block t,
+    // if that run is all the tile still waits for.
+    static bool Extend(void* self, std::size_t j0) {
+        const Chain& chain = *static_cast<Chain*>(self);
+        std::uint8_t last = 1;
+        return std::atomic_ref<std::uint8_t>(chain.schedule->waiting_[Index(chain.t, j0 / kBlendBlock)])
+            .compare_exchange_strong(last, 0, std::memory_order_acq_rel);
+    }
+
+    // Tile (t, j) is done: block j meets block t + 1 next, as a task of its
+    // own once that tile is ready.
+    static void Done(void* self, std::size_t j0) {
+        const Chain& chain = *static_cast<Chain*>(self);
+        TileSchedule& schedule = *chain.schedule;
+        const std::size_t t = chain.t, j = j0 / kBlendBlock;
+        if (t + 1 < schedule.blocks_ && schedule.Ready(t + 1, j)) {
+            HandOver(&schedule.fork_);
+            schedule.tasks_.run([&schedule, t, j] { schedule.RunFrom(t + 1, j); });
+        }
+    }
+
+    struct Chain {
+        TileSchedule* schedule;
+        std::size_t t;
+    };
+
+    // Runs tile (t, j) and the tiles of row block t it can take on after it;
+    // hands block t on to its next tile, here if it is ready, and every
+    // other block it met on to theirs, each as a task of its own.
     void RunFrom(std::size_t t, std::size_t j) {
         TakeOver(&fork_);
         for (;;) {
             alignas(64) double tile[kTile];
-            HWY_DYNAMIC_DISPATCH(BlendTile)(columns_, t * kBlendBlock, j * kBlendBlock, tile);
-            // Block t meets block j + 1 next, block j meets block t + 1.
-            bool nextOfT = false, nextOfJ = false;
-            std::size_t tt = 0, tj = 0;
-            if (j + 1 < blocks_) {
-                tt = std::max(t, j + 1);
-                tj = std::min(t, j + 1);
-                nextOfT = Ready(tt, tj);
-            }
-            if (j != t && t + 1 < blocks_) nextOfJ = Ready(t + 1, j);
-            if (nextOfT && nextOfJ) {
-                const std::size_t ot = t + 1, oj = j;
-                HandOver(&fork_);
-                tasks_.run([this, ot, oj] { RunFrom(ot, oj); });
-            } else if (nextOfJ) {
-                tt = t + 1;
-                tj = j;
-            } else if (!nextOfT) {
-                HandOver(&join_);
-                return;
-            }
+            Chain chain{this, t};
+            const BlendTileChain hooks{&TileSchedule::Extend, &TileSchedule::Done, &chain};
+            j = HWY_DYNAMIC_DISPATCH(BlendTile)(columns_, t * kBlendBlock, j * kBlendBlock, tile, &hooks) /
+                kBlendBlock;
+            // The own tile tells no other block: it meets block t + 1 next.
+            if (j + 1 >= blocks_) break;
+            const std::size_t tt = std::max(t, j + 1), tj = std::min(t, j + 1);
+            if (!Ready(tt, tj)) break;
             t = tt;
             j = tj;
         }
+        HandOver(&join_);
     }
 
     const BlendColumns& columns_;
