@@ -5,11 +5,16 @@
 //   BM_Blend/N           the pass as Tick runs it, on as many threads as the
 //                        program uses (the `threads` counter)
 //   BM_BlendOneThread/N  the same kernel on the calling thread only
-//   BM_BlendLiteral/N    the plain loop it must agree with bit for bit
+//   BM_BlendLiteral/N    BlendSumsPlain, the plain loop it must agree with bit
+//                        for bit
 //   BM_SqrtDivFloor/N    one double square root and one double division per
 //                        ordered pair and nothing else, vectorised like the
 //                        kernel: the floor of the method
 //   BM_Tick/N            a whole Tick
+//   BM_BlendOneThread_T/4096, BM_SqrtDivFloor_T/4096
+//                        the kernel and its floor with the instruction set
+//                        pinned to T, for every T this machine has (AVX3,
+//                        AVX2, SSE4, ...): each width against its own floor
 //
 // Highway compiles the floor once per instruction set, by including this
 // file again for each; the benchmarks themselves are in the HWY_ONCE part.
@@ -67,6 +72,8 @@ HWY_AFTER_NAMESPACE();
 
 #include <benchmark/benchmark.h>
 #include <tbb/task_arena.h>
+
+#include "hwy/targets.h"
 
 #include "model/blend_sums.h"
 #include "model/swarm.h"
@@ -161,7 +168,7 @@ void BM_BlendOneThread(benchmark::State& state) {
 }
 
 void BM_BlendLiteral(benchmark::State& state) {
-    RunPass(state, [](std::vector<Swimmer>& s) { rivuly::BlendSumsLiteral(s); });
+    RunPass(state, [](std::vector<Swimmer>& s) { rivuly::BlendSumsPlain(s); });
 }
 
 void BM_SqrtDivFloor(benchmark::State& state) {
@@ -192,7 +199,7 @@ void Counts(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-void LiteralCounts(benchmark::internal::Benchmark* b) {
+void PlainCounts(benchmark::internal::Benchmark* b) {
     for (const int n : {100, 1000, 4096}) b->Arg(n);
     b->Unit(benchmark::kMillisecond);
 }
@@ -201,9 +208,30 @@ void LiteralCounts(benchmark::internal::Benchmark* b) {
 // thread's alone.
 BENCHMARK(BM_Blend)->Apply(Counts);
 BENCHMARK(BM_BlendOneThread)->Apply(Counts);
-BENCHMARK(BM_BlendLiteral)->Apply(LiteralCounts);
+BENCHMARK(BM_BlendLiteral)->Apply(PlainCounts);
 BENCHMARK(BM_SqrtDivFloor)->Apply(Counts);
 BENCHMARK(BM_Tick)->Apply(Counts);
+
+// Runs `bench` with Highway's choice pinned to one instruction set.
+template <void (*kBench)(benchmark::State&)>
+void Pinned(benchmark::State& state, std::int64_t target) {
+    hwy::SetSupportedTargetsForTest(target);
+    kBench(state);
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+const bool kPinned = [] {
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        const std::string name = hwy::TargetName(target);
+        benchmark::RegisterBenchmark(("BM_BlendOneThread_" + name).c_str(), Pinned<BM_BlendOneThread>, target)
+            ->Arg(4096)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_SqrtDivFloor_" + name).c_str(), Pinned<BM_SqrtDivFloor>, target)
+            ->Arg(4096)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 } // namespace
 } // namespace rivuly_bench

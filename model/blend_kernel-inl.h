@@ -1,7 +1,7 @@
 // The pairwise pass of a tick, vectorised across swimmers: every lane holds one
 // swimmer i, and the other swimmers j come in ascending order with j's values
 // broadcast to every lane. Each lane thus gathers exactly the terms of the
-// plain loop in BlendSumsLiteral, in the same order, with the same operations
+// plain loop in BlendSumsPlain, in the same order, with the same operations
 // and one rounding per term, and ends with the same bits. Two ways through
 // the pairs: row by row (BlendRows), each weight computed for one swimmer;
 // and tile by tile (BlendAll, BlendTile), each weight computed once for both.
@@ -19,10 +19,11 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "hwy/highway.h"
-#include "model/blend_sums.h"
+#include "model/blend_scratch.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace rivuly {
@@ -39,24 +40,37 @@ using V = hn::Vec<D>;
 // one saturates too); the caller deals with it.
 HWY_INLINE V RoundToSingle(V v) { return hn::PromoteTo(D(), hn::DemoteTo(DF(), v)); }
 
-// How a pass rounds: kPlain by conversion to single and back; kFar as kPlain,
-// for swarms where a distance may pass the largest single; kTame, for swarms
-// whose sums provably stay within the normal single range (see
-// BlendScratch::Fill), by arithmetic that spreads the work over more of the
-// machine's ports.
-enum Mode : int { kPlain, kFar, kTame };
+// How a pass rounds: kConvert by conversion to single and back; kFar as
+// kConvert, for swarms where a distance may pass the largest single; kTame,
+// for swarms whose sums provably stay within the normal single range (see
+// ClassifyForBlend), by three arithmetic operations in place of the two
+// conversions, which take more of the adders' time.
+enum Mode : int { kConvert, kFar, kTame };
 
-// The single that a double rounds to, as a double, for magnitudes from the
-// smallest normal single up to the largest single, and for +0: adding and
-// taking away 1.5 * 2^29 times the power of two at v's own exponent leaves
-// exactly 24 significant bits, rounded to nearest with ties to even as the
-// conversion rounds. (-0 would come out as +0.)
+template <int kMode>
+using ModeTag = std::integral_constant<int, kMode>;
+
+// Calls `pass` with the tag of the mode the swarm allows.
+template <class Pass>
+HWY_INLINE void InMode(const BlendColumns& c, Pass&& pass) {
+    if (c.far) {
+        pass(ModeTag<kFar>());
+    } else if (c.tame) {
+        pass(ModeTag<kTame>());
+    } else {
+        pass(ModeTag<kConvert>());
+    }
+}
+
+// The single that a double rounds to, as a double, for +0 and for magnitudes
+// from the smallest normal single up to the largest single, in three
+// operations (Veltkamp's split): with c = (2^29 + 1) v, the difference
+// c - (c - v) keeps exactly the 24 leading significant bits of v, rounded to
+// nearest with ties to even as the conversion rounds; the test of the pass
+// holds it to the conversion at every exponent of that range.
 HWY_INLINE V RoundNormalToSingle(V v) {
-    const D d;
-    const hn::RebindToUnsigned<D> du;
-    const V exponent = hn::BitCast(d, hn::Set(du, 0x7FF0000000000000ull));
-    const V magic = hn::Mul(hn::And(v, exponent), hn::Set(d, 0x1.8p29));
-    return hn::Sub(hn::Add(v, magic), magic);
+    const V c = hn::Mul(v, hn::Set(D(), 0x1p29 + 1));
+    return hn::Sub(c, hn::Sub(c, v));
 }
 
 template <int kMode>
@@ -149,20 +163,14 @@ HWY_INLINE void AddTerm(Rows& rows, const Column& j, double self) {
     }
 }
 
-HWY_INLINE void StoreRows(const Rows& rows, std::size_t first, std::size_t end, Swimmer* out) {
-    const DF df;
-    HWY_ALIGN float x[hn::MaxLanes(DF())];
-    HWY_ALIGN float y[hn::MaxLanes(DF())];
-    HWY_ALIGN float wsum[hn::MaxLanes(DF())];
-    hn::Store(hn::DemoteTo(df, rows.s.x), df, x);
-    hn::Store(hn::DemoteTo(df, rows.s.y), df, y);
-    hn::Store(hn::DemoteTo(df, rows.s.wsum), df, wsum);
-    for (std::size_t l = 0; l < hn::Lanes(df) && first + l < end; ++l) {
-        Swimmer& s = out[first + l];
-        s.x = x[l];
-        s.y = y[l];
-        s.wsum = wsum[l];
-    }
+// The sums of the vector of rows from `first` into the pass's own arrays,
+// those of rows below `end` only: the rows beyond are another worker's.
+HWY_INLINE void StoreRows(const BlendColumns& c, const Rows& rows, std::size_t first, std::size_t end) {
+    const D d;
+    const auto mine = hn::FirstN(d, end - first);
+    hn::BlendedStore(rows.s.x, mine, d, c.sx + first);
+    hn::BlendedStore(rows.s.y, mine, d, c.sy + first);
+    hn::BlendedStore(rows.s.wsum, mine, d, c.swsum + first);
 }
 
 HWY_INLINE Column ColumnAt(const BlendColumns& c, std::size_t j) {
@@ -174,8 +182,7 @@ HWY_INLINE Column ColumnAt(const BlendColumns& c, std::size_t j) {
 // all the others. The vectors share each broadcast of j and keep the adders
 // busy while one vector's sums wait for their roundings.
 template <int kMode, std::size_t... k>
-HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t end, Swimmer* out,
-                         std::index_sequence<k...>) {
+HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t end, std::index_sequence<k...>) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     const std::size_t n = c.count;
@@ -197,27 +204,22 @@ HWY_INLINE void RowGroup(const BlendColumns& c, std::size_t first, std::size_t e
         const Column cj = ColumnAt(c, j);
         (AddTerm<kMode, false>(rows[k], cj, 0), ...);
     }
-    for (std::size_t v = 0; v < kVectors && first + v * lanes < end; ++v) StoreRows(rows[v], first + v * lanes, end, out);
+    for (std::size_t v = 0; v < kVectors && first + v * lanes < end; ++v) StoreRows(c, rows[v], first + v * lanes, end);
 }
 
 constexpr std::size_t kVectorsPerGroup = 2;
 
 template <int kMode>
-HWY_NOINLINE void BlendRowsIn(const BlendColumns& c, std::size_t begin, std::size_t end, Swimmer* out) {
+HWY_NOINLINE void BlendRowsIn(const BlendColumns& c, std::size_t begin, std::size_t end) {
     const std::size_t group = kVectorsPerGroup * hn::Lanes(D());
     for (std::size_t first = begin; first < end; first += group) {
-        RowGroup<kMode>(c, first, end, out, std::make_index_sequence<kVectorsPerGroup>());
+        RowGroup<kMode>(c, first, end, std::make_index_sequence<kVectorsPerGroup>());
     }
 }
 
-void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end, Swimmer* out) {
-    if (c.far) {
-        BlendRowsIn<kFar>(c, begin, end, out);
-    } else if (c.tame) {
-        BlendRowsIn<kTame>(c, begin, end, out);
-    } else {
-        BlendRowsIn<kPlain>(c, begin, end, out);
-    }
+// Swimmers begin .. end - 1 against all the others, into their sums.
+void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end) {
+    InMode(c, [&](auto mode) { BlendRowsIn<decltype(mode)::value>(c, begin, end); });
 }
 
 // ---- The whole pass, each pair's weight computed once.
@@ -232,9 +234,9 @@ void BlendRows(const BlendColumns& c, std::size_t begin, std::size_t end, Swimme
 // Then the rows of T take in their own block. Row block J thus sees its column
 // blocks in ascending order: 0 .. J at step J, then K at step K.
 //
-// The transposed tile is written four columns at a time by an interleaving
-// store, so one vector of it holds at most four swimmers: wider vectors keep
-// to the row-by-row pass.
+// The weights are turned over a square of one vector by one vector at a
+// time (TurnOver), for every vector width up to eight lanes; wider vectors
+// keep to the row-by-row pass.
 
 constexpr std::size_t kBlock = kBlendBlock;
 
@@ -251,43 +253,69 @@ HWY_INLINE void SaveSums(const BlendColumns& c, const Sums& s, std::size_t at) {
 }
 
 // Where the transposed tile keeps the weight of row `i` (of block T) for
-// column `j` (of block J), both counted within their blocks: four columns of
-// one row side by side.
-HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) { return ((j / 4) * kBlock + i) * 4 + j % 4; }
+// column `j` (of block J), both counted within their blocks: one vector's
+// worth of columns of one row side by side.
+HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) {
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    return ((j / kLanes) * kBlock + i) * kLanes + j % kLanes;
+}
 
 // Vectors of rows that TileRows takes through the columns together.
-constexpr std::size_t kTileRowVectors = 4;
+// Eight-lane batches of four would no longer leave the tile room in the
+// first-level cache beside them.
+constexpr std::size_t kTileRowVectors = hn::MaxLanes(D()) >= 8 ? 2 : 4;
 
-// One pass of TileRows over the columns of block J (from j0), in up to three
-// stages on three batches of rows: with kCube, the cubed distances of the
-// batch from `next` into `cubes`; with kInvert, the batch before turns its
+// One pass of TileRows over the columns of a block, in up to three stages on
+// three batches of rows: with kCube, the cubed distances of the batch from
+// `next` against block J from cubeJ into `cubes`; with kInvert, the batch before turns its
 // cubed distances in `weights` into weights; with kGather, the sums `s` of
-// the batch before that take in the weights in `gathered`. The stages work
-// on different rows, so the divider and the adders work side by side, and
-// the divider never waits long for its operands.
+// the batch before that take in the weights in `gathered` of block J from
+// gatherJ, and the rows of that block take in that batch as columns, from
+// the transposed tile. The
+// stages work on different rows, so the divider and the adders work side by
+// side, and the divider never waits long for its operands.
+//
+// The rows of J take the batch's `columns` existing swimmers (counted from
+// `first`, within block T from t0) spread over the pass: step g gives vector
+// g % (kBlock / lanes) of J the batch's columns g / (kBlock / lanes) *
+// kVectors onwards, so every vector of J still takes them in ascending order.
 template <int kMode, bool kCube, bool kInvert, bool kGather, std::size_t... k>
-HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t j0, std::size_t next, double* cubes,
-                             double* weights, Sums* s, const double* gathered, std::index_sequence<k...>) {
+HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t t0, std::size_t cubeJ, std::size_t next,
+                             std::size_t gatherJ, std::size_t first, std::size_t columns, double* cubes,
+                             double* weights, Sums* s, const double* gathered, const double* tile,
+                             std::index_sequence<k...>) {
     const D d;
-    const std::size_t lanes = hn::Lanes(d);
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
     constexpr std::size_t kVectors = sizeof...(k);
+    constexpr std::size_t kColumnVectors = kBlock / kLanes;
     const V one = hn::Set(d, 1.0);
     for (std::size_t g = 0; g < kBlock; ++g) {
-        const std::size_t j = j0 + g;
-        const std::size_t at = g * kVectors * lanes;
+        const std::size_t at = g * kVectors * kLanes;
         if constexpr (kCube) {
-            const V oxj = hn::Set(d, c.ox[j]), oyj = hn::Set(d, c.oy[j]);
-            (hn::Store(CubedDistance<kMode>(hn::Sub(hn::LoadU(d, c.ox + next + k * lanes), oxj),
-                                            hn::Sub(hn::LoadU(d, c.oy + next + k * lanes), oyj)),
-                       d, cubes + at + k * lanes),
+            const V oxj = hn::Set(d, c.ox[cubeJ + g]), oyj = hn::Set(d, c.oy[cubeJ + g]);
+            (hn::Store(CubedDistance<kMode>(hn::Sub(hn::LoadU(d, c.ox + next + k * kLanes), oxj),
+                                            hn::Sub(hn::LoadU(d, c.oy + next + k * kLanes), oyj)),
+                       d, cubes + at + k * kLanes),
              ...);
         }
         if constexpr (kInvert) {
-            (hn::Store(hn::Div(one, hn::Load(d, weights + at + k * lanes)), d, weights + at + k * lanes), ...);
+            (hn::Store(hn::Div(one, hn::Load(d, weights + at + k * kLanes)), d, weights + at + k * kLanes), ...);
         }
         if constexpr (kGather) {
-            const V vxj = hn::Set(d, c.vx[j]), vyj = hn::Set(d, c.vy[j]);
-            (Accumulate<kMode>(s[k], hn::Load(d, gathered + at + k * lanes), vxj, vyj), ...);
+            const V vxj = hn::Set(d, c.vx[gatherJ + g]), vyj = hn::Set(d, c.vy[gatherJ + g]);
+            (Accumulate<kMode>(s[k], hn::Load(d, gathered + at + k * kLanes), vxj, vyj), ...);
+            const std::size_t q = g % kColumnVectors;
+            const std::size_t i = first - t0 + g / kColumnVectors * kVectors;
+            const std::size_t row = gatherJ + q * kLanes;
+            Sums cs = LoadSums(c, row);
+            const auto take = [&](std::size_t ik) {
+                if (ik < columns) {
+                    Accumulate<kMode>(cs, hn::Load(d, tile + Transposed(ik, q * kLanes)), hn::Set(d, c.vx[t0 + ik]),
+                                      hn::Set(d, c.vy[t0 + ik]));
+                }
+            };
+            (take(i + k), ...);
+            SaveSums(c, cs, row);
         }
     }
     (void)one;
@@ -296,126 +324,162 @@ HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t j0, std::size_t 
     (void)s;
     (void)gathered;
     (void)next;
+    (void)cubeJ;
+    (void)gatherJ;
+    (void)first;
+    (void)columns;
+    (void)tile;
+    (void)t0;
+}
+
+// Two vectors a, b, taken as chunks of kSpan lanes, interleaved: with
+// kUpper the odd chunks (a's, b's, a's, b's), else the even ones.
+template <std::size_t kSpan, bool kUpper>
+HWY_INLINE V InterleaveChunks(V a, V b) {
+#if HWY_TARGET == HWY_SCALAR
+    (void)b;
+    return a; // one lane: there is nothing to turn over, and no stage runs
+#else
+    const D d;
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    if constexpr (2 * kSpan == kLanes) {
+        if constexpr (kUpper) return hn::ConcatUpperUpper(d, b, a);
+        else return hn::ConcatLowerLower(d, b, a);
+    } else if constexpr (kSpan == 1) {
+        if constexpr (kUpper) return hn::InterleaveUpper(d, a, b);
+        else return hn::InterleaveLower(d, a, b);
+    } else {
+        // 128-bit blocks of two lanes each, in vectors of at least four blocks.
+        static_assert(kSpan == 2, "a block of doubles holds two lanes");
+        if constexpr (kUpper) return hn::OddEvenBlocks(b, hn::SwapAdjacentBlocks(a));
+        else return hn::OddEvenBlocks(hn::SwapAdjacentBlocks(b), a);
+    }
+#endif
+}
+
+// One stage of TurnOver: vector k and vector k + kSpan (k without the bit
+// kSpan) exchange chunks of kSpan lanes.
+template <std::size_t kSpan, std::size_t... k>
+HWY_INLINE void TurnOverStage(V* x, std::index_sequence<k...>) {
+    const auto pair = [x](auto lower) {
+        constexpr std::size_t kLower = decltype(lower)::value;
+        if constexpr ((kLower & kSpan) == 0) {
+            const V a = x[kLower], b = x[kLower + kSpan];
+            x[kLower] = InterleaveChunks<kSpan, false>(a, b);
+            x[kLower + kSpan] = InterleaveChunks<kSpan, true>(a, b);
+        }
+    };
+    (pair(std::integral_constant<std::size_t, k>()), ...);
+}
+
+template <std::size_t kSpan>
+HWY_INLINE void TurnOverFrom(V* x) {
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    if constexpr (kSpan < kLanes) {
+        TurnOverStage<kSpan>(x, std::make_index_sequence<kLanes>());
+        TurnOverFrom<2 * kSpan>(x);
+    }
+}
+
+// A square of weights, one vector per column (w[k], lane l: row l for column
+// k), turned over into one vector per row (t[l], lane k): stage by stage,
+// vectors kSpan apart exchange chunks of kSpan lanes, for kSpan = 1, 2, 4 up
+// to half the vector.
+HWY_INLINE void TurnOver(const V* w, V* t) {
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    for (std::size_t k = 0; k < kLanes; ++k) t[k] = w[k];
+    TurnOverFrom<1>(t);
 }
 
 // The weights of a batch of rows, from `weights` (as TileRowsPass leaves
-// them) into the transposed tile.
+// them) into the transposed tile, one square at a time.
 template <std::size_t kVectors>
 HWY_INLINE void Transpose(const double* weights, std::size_t v, double* tile) {
     const D d;
-    const std::size_t lanes = hn::Lanes(d);
-    const std::size_t step = kVectors * lanes;
-    for (std::size_t g = 0; g < kBlock; g += 4) {
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    for (std::size_t g = 0; g < kBlock; g += kLanes) {
         for (std::size_t q = 0; q < kVectors; ++q) {
-            const double* at = weights + (g * kVectors + q) * lanes;
-            hn::StoreInterleaved4(hn::Load(d, at), hn::Load(d, at + step), hn::Load(d, at + 2 * step),
-                                  hn::Load(d, at + 3 * step), d, tile + Transposed(v + q * lanes, g));
+            V w[kLanes], t[kLanes];
+            for (std::size_t k = 0; k < kLanes; ++k) w[k] = hn::Load(d, weights + ((g + k) * kVectors + q) * kLanes);
+            TurnOver(w, t);
+            for (std::size_t l = 0; l < kLanes; ++l) hn::StoreU(t[l], d, tile + Transposed(v + q * kLanes + l, g));
         }
     }
 }
 
-// Rows of block T (from t0) against the columns of an earlier, full block J
-// (from j0): their sums take the terms in, and the transposed tile keeps the
-// weights. The rows go in batches of kVectors vectors through the three
-// stages of TileRowsPass, one batch a stage behind the other.
+// The tiles between the rows of block T (from t0) and the earlier, full
+// blocks J from jBegin up to jEnd, in ascending order, each weight computed
+// once: the rows of T take in the columns of J, and the rows of J the
+// existing rows of T as columns, turned over in the transposed tile. The
+// rows of T go in batches of kVectors vectors, tile after tile, through the
+// three stages of TileRowsPass, one batch a stage behind the other: item m
+// (batch m % batches of tile m / batches) is cubed at step m, inverted at
+// step m + 1 and gathered at step m + 2, so the stages run side by side
+// from one tile into the next.
+//
+// With a chain, the run goes on into the next tiles of the row block while
+// the chain lets it, and tells it as each tile is done. Returns where the
+// column block of the last tile run starts.
 template <int kMode, std::size_t... k>
-HWY_INLINE void TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile,
-                           std::index_sequence<k...> batch) {
+HWY_INLINE std::size_t TileRowsIn(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd,
+                                  double* tile, const BlendTileChain* chain, std::index_sequence<k...> batch) {
+    const std::size_t columns = t0 + kBlock < c.count ? kBlock : c.count - t0;
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     constexpr std::size_t kVectors = sizeof...(k);
     const std::size_t rows = kVectors * lanes;
     const std::size_t batches = kBlock / rows;
-    // Batch b is cubed at step b, inverted at step b + 1 and gathered at
-    // step b + 2, in room[b % 3] throughout. Each step stores into one room
+    std::size_t items = (jEnd - jBegin) / kBlock * batches;
+    // Item m lies in room[m % 3] throughout. Each step stores into one room
     // and loads from the other two at the same offsets; rooms a multiple of
     // 4 KiB apart would make the machine take those loads for loads of what
     // was just stored, and wait.
     constexpr std::size_t kRoomSkew = 40;
     HWY_ALIGN double room[3][kBlock * kVectors * hn::MaxLanes(D()) + kRoomSkew];
-    for (std::size_t step = 0; step < batches + 2; ++step) {
+    for (std::size_t step = 0; step < items + 2; ++step) {
+        if (chain && step == items && jEnd < t0 && chain->extend(chain->schedule, jEnd)) {
+            jEnd += kBlock;
+            items += batches;
+        }
         double* cubes = room[step % 3];
         double* weights = room[(step + 2) % 3];
         double* gathered = room[(step + 1) % 3];
-        const std::size_t next = t0 + step * rows;
-        const std::size_t first = t0 + (step - 2) * rows; // the batch gathered, from step 2 on
-        const bool cube = step < batches, invert = step >= 1 && step <= batches, gather = step >= 2;
+        const bool cube = step < items, invert = step >= 1 && step <= items, gather = step >= 2;
+        const std::size_t cubeJ = jBegin + step / batches * kBlock;
+        const std::size_t next = t0 + step % batches * rows;
+        const std::size_t gathering = gather ? step - 2 : 0;
+        const std::size_t gatherJ = jBegin + gathering / batches * kBlock;
+        const std::size_t first = t0 + gathering % batches * rows;
         Sums s[kVectors];
         ((s[k] = Sums{hn::Zero(d), hn::Zero(d), hn::Zero(d)}), ...);
         if (gather) ((s[k] = LoadSums(c, first + k * lanes)), ...);
         if (cube && invert && gather) {
-            TileRowsPass<kMode, true, true, true>(c, j0, next, cubes, weights, s, gathered, batch);
+            TileRowsPass<kMode, true, true, true>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
+                                                    gathered, tile, batch);
         } else if (cube && invert) {
-            TileRowsPass<kMode, true, true, false>(c, j0, next, cubes, weights, s, gathered, batch);
+            TileRowsPass<kMode, true, true, false>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
+                                                     gathered, tile, batch);
         } else if (cube) {
-            TileRowsPass<kMode, true, false, false>(c, j0, next, cubes, weights, s, gathered, batch);
+            TileRowsPass<kMode, true, false, false>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
+                                                      gathered, tile, batch);
         } else if (invert) {
-            TileRowsPass<kMode, false, true, true>(c, j0, next, cubes, weights, s, gathered, batch);
+            TileRowsPass<kMode, false, true, true>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
+                                                     gathered, tile, batch);
         } else {
-            TileRowsPass<kMode, false, false, true>(c, j0, next, cubes, weights, s, gathered, batch);
+            TileRowsPass<kMode, false, false, true>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
+                                                      gathered, tile, batch);
         }
         if (gather) ((SaveSums(c, s[k], first + k * lanes)), ...);
-        if (invert) Transpose<kVectors>(weights, (step - 1) * rows, tile);
+        if (invert) Transpose<kVectors>(weights, (step - 1) % batches * rows, tile);
+        if (chain && gather && gathering % batches == batches - 1) chain->done(chain->schedule, gatherJ);
     }
+    return jEnd - kBlock;
 }
 
 template <int kMode>
-HWY_INLINE void TileRows(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
-    TileRowsIn<kMode>(c, t0, j0, tile, std::make_index_sequence<kTileRowVectors>());
-}
-
-// Vectors of rows that TileColumns takes through the columns together.
-constexpr std::size_t kTileColumnVectors = 4;
-
-// Rows of the earlier block J (from j0) against the `columns` columns of
-// block T (from t0), from the transposed tile.
-template <int kMode, std::size_t... k>
-HWY_INLINE void TileColumnsIn(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns,
-                              const double* tile, std::index_sequence<k...>) {
-    const D d;
-    const std::size_t lanes = hn::Lanes(d);
-    constexpr std::size_t kVectors = sizeof...(k);
-    for (std::size_t u = 0; u < kBlock; u += kVectors * lanes) {
-        Sums s[kVectors] = {LoadSums(c, j0 + u + k * lanes)...};
-        for (std::size_t i = 0; i < columns; ++i) {
-            const V vxi = hn::Set(d, c.vx[t0 + i]), vyi = hn::Set(d, c.vy[t0 + i]);
-            (Accumulate<kMode>(s[k], hn::LoadU(d, tile + Transposed(i, u + k * lanes)), vxi, vyi), ...);
-        }
-        (SaveSums(c, s[k], j0 + u + k * lanes), ...);
-    }
-}
-
-template <int kMode>
-HWY_INLINE void TileColumns(const BlendColumns& c, std::size_t j0, std::size_t t0, std::size_t columns,
-                            const double* tile) {
-    TileColumnsIn<kMode>(c, j0, t0, columns, tile, std::make_index_sequence<kTileColumnVectors>());
-}
-
-// A square of weights, one vector per column (w[k], lane l: row l for column
-// k), turned over into one vector per row (t[l], lane k).
-HWY_INLINE void TurnOver(const V* w, V* t) {
-#if HWY_TARGET == HWY_SCALAR
-    t[0] = w[0];
-#else
-    const D d;
-    constexpr std::size_t kLanes = hn::MaxLanes(D());
-    if constexpr (kLanes == 4) {
-        const V lo01 = hn::InterleaveLower(d, w[0], w[1]), hi01 = hn::InterleaveUpper(d, w[0], w[1]);
-        const V lo23 = hn::InterleaveLower(d, w[2], w[3]), hi23 = hn::InterleaveUpper(d, w[2], w[3]);
-        t[0] = hn::ConcatLowerLower(d, lo23, lo01);
-        t[1] = hn::ConcatLowerLower(d, hi23, hi01);
-        t[2] = hn::ConcatUpperUpper(d, lo23, lo01);
-        t[3] = hn::ConcatUpperUpper(d, hi23, hi01);
-    } else if constexpr (kLanes == 2) {
-        t[0] = hn::InterleaveLower(d, w[0], w[1]);
-        t[1] = hn::InterleaveUpper(d, w[0], w[1]);
-    } else {
-        // Wider vectors never come here (see BlendPairsOnce).
-        (void)d;
-        (void)w;
-        (void)t;
-    }
-#endif
+HWY_INLINE std::size_t TileRows(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd,
+                                double* tile, const BlendTileChain* chain = nullptr) {
+    return TileRowsIn<kMode>(c, t0, jBegin, jEnd, tile, chain, std::make_index_sequence<kTileRowVectors>());
 }
 
 // The square between the vector of rows from i0 (at rox, roy, their sums in
@@ -453,88 +517,165 @@ HWY_INLINE void RowBelowDiagonal(const BlendColumns& c, Rows& a, std::size_t i0,
     }
 }
 
+// Two squares at once, of different rows and different columns, so that
+// their chains of roundings run side by side: vector a of full rows from ia
+// against the columns from ja, and vector b from ib (its first `validB` rows
+// exist) against the columns from jb, each as in Square.
+template <int kMode, bool kAllValidB, std::size_t... k>
+HWY_INLINE void SquarePair(const BlendColumns& c, Rows& a, std::size_t ia, std::size_t ja, Rows& b, std::size_t ib,
+                           std::size_t jb, std::size_t validB, std::index_sequence<k...>) {
+    const D d;
+    constexpr std::size_t kLanes = sizeof...(k);
+    V wa[kLanes], wb[kLanes];
+    ((wa[k] = Weight<kMode>(hn::Sub(a.ox, hn::Set(d, c.ox[ja + k])), hn::Sub(a.oy, hn::Set(d, c.oy[ja + k]))),
+      wb[k] = Weight<kMode>(hn::Sub(b.ox, hn::Set(d, c.ox[jb + k])), hn::Sub(b.oy, hn::Set(d, c.oy[jb + k])))),
+     ...);
+    ((Accumulate<kMode>(a.s, wa[k], hn::Set(d, c.vx[ja + k]), hn::Set(d, c.vy[ja + k])),
+      Accumulate<kMode>(b.s, wb[k], hn::Set(d, c.vx[jb + k]), hn::Set(d, c.vy[jb + k]))),
+     ...);
+    V ta[kLanes], tb[kLanes];
+    TurnOver(wa, ta);
+    TurnOver(wb, tb);
+    Sums ca = LoadSums(c, ja), cb = LoadSums(c, jb);
+    const auto takeB = [&](std::size_t row) {
+        if (kAllValidB || row < validB) {
+            Accumulate<kMode>(cb, tb[row], hn::Set(d, c.vx[ib + row]), hn::Set(d, c.vy[ib + row]));
+        }
+    };
+    ((Accumulate<kMode>(ca, ta[k], hn::Set(d, c.vx[ia + k]), hn::Set(d, c.vy[ia + k])), takeB(k)), ...);
+    SaveSums(c, ca, ja);
+    SaveSums(c, cb, jb);
+    (void)validB;
+}
+
+// The row vector a (from i0, its first `valid` rows existing) against
+// itself, each swimmer leaving itself out, and its sums saved.
+template <int kMode>
+HWY_INLINE void OwnSquare(const BlendColumns& c, Rows& a, std::size_t i0, std::size_t valid) {
+    for (std::size_t j = i0; j < i0 + valid; ++j) {
+        AddTerm<kMode, true>(a, ColumnAt(c, j), static_cast<double>(j - i0));
+    }
+    SaveSums(c, a.s, i0);
+}
+
+// Two row vectors of block T, a from ia (full) and b from ia + lanes (its
+// first `validB` rows existing), against the column vectors of the block
+// from t0 up to themselves: b trails a by one column vector, so that every
+// step works on two squares of different rows and columns. Every row vector
+// still takes the columns in ascending order, and every column vector the
+// rows: a's own square and its saved sums come before b meets a.
+template <int kMode, bool kAllValidB>
+HWY_INLINE void RowPairBelowDiagonal(const BlendColumns& c, std::size_t t0, std::size_t ia, std::size_t validB) {
+    const D d;
+    constexpr std::size_t kLanes = hn::MaxLanes(D());
+    const std::size_t ib = ia + kLanes;
+    Rows a{hn::LoadU(d, c.ox + ia), hn::LoadU(d, c.oy + ia), LoadSums(c, ia)};
+    Rows b{hn::LoadU(d, c.ox + ib), hn::LoadU(d, c.oy + ib), LoadSums(c, ib)};
+    const auto lanes = std::make_index_sequence<kLanes>();
+    if (ia > t0) {
+        Square<kMode, true>(c, a.ox, a.oy, a.s, ia, t0, kLanes, lanes);
+        for (std::size_t j = t0 + kLanes; j < ia; j += kLanes) {
+            SquarePair<kMode, kAllValidB>(c, a, ia, j, b, ib, j - kLanes, validB, lanes);
+        }
+    }
+    OwnSquare<kMode>(c, a, ia, kLanes);
+    if (ia > t0) Square<kMode, kAllValidB>(c, b.ox, b.oy, b.s, ib, ia - kLanes, validB, lanes);
+    Square<kMode, kAllValidB>(c, b.ox, b.oy, b.s, ib, ia, validB, lanes);
+    OwnSquare<kMode>(c, b, ib, validB);
+}
+
 // Rows of block T (from t0) against the swimmers of their own block that
 // exist (t0 .. n - 1 at most), each leaving itself out: the same scheme as
 // between two blocks, vector by vector. Vector I takes in the vectors below
 // it (square by square, each square once for both sides), then its own
 // square with each swimmer leaving itself out; the vectors above it give it
-// their columns later, in ascending order.
+// their columns later, in ascending order. The vectors go two at a time
+// (RowPairBelowDiagonal).
 template <int kMode>
 HWY_INLINE void TileOwn(const BlendColumns& c, std::size_t t0) {
     const D d;
     constexpr std::size_t kLanes = hn::MaxLanes(D());
     const std::size_t rows = t0 + kBlock < c.count ? kBlock : c.count - t0;
-    for (std::size_t u = 0; u < rows; u += kLanes) {
+    for (std::size_t u = 0; u < rows; u += 2 * kLanes) {
         const std::size_t i0 = t0 + u;
-        const std::size_t valid = rows - u < kLanes ? rows - u : kLanes;
+        if (rows - u > kLanes) {
+            const std::size_t validB = rows - u - kLanes < kLanes ? rows - u - kLanes : kLanes;
+            if (validB == kLanes) {
+                RowPairBelowDiagonal<kMode, true>(c, t0, i0, validB);
+            } else {
+                RowPairBelowDiagonal<kMode, false>(c, t0, i0, validB);
+            }
+            continue;
+        }
+        const std::size_t valid = rows - u;
         Rows a{hn::LoadU(d, c.ox + i0), hn::LoadU(d, c.oy + i0), LoadSums(c, i0)};
         if (valid == kLanes) {
             RowBelowDiagonal<kMode, true>(c, a, i0, t0, valid);
         } else {
             RowBelowDiagonal<kMode, false>(c, a, i0, t0, valid);
         }
-        for (std::size_t j = i0; j < i0 + valid; ++j) {
-            AddTerm<kMode, true>(a, ColumnAt(c, j), static_cast<double>(j - i0));
-        }
-        SaveSums(c, a.s, i0);
+        OwnSquare<kMode>(c, a, i0, valid);
     }
 }
 
 // One step of the pass: the tile between the blocks from t0 and from j0
-// (j0 < t0), or a block's own tile (j0 == t0), into the sums. `tile` is the
-// caller's room for kBlock * kBlock weights.
+// (j0 < t0), and the next ones of the row block as far as the chain lets it,
+// or a block's own tile (j0 == t0), into the sums. `tile` is the caller's
+// room for kBlock * kBlock weights. Returns where the column block of the
+// last tile run starts.
 template <int kMode>
-HWY_NOINLINE void BlendTilePair(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
+HWY_NOINLINE std::size_t BlendTilePair(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile,
+                                       const BlendTileChain* chain) {
     if (j0 == t0) {
         TileOwn<kMode>(c, t0);
-    } else {
-        TileRows<kMode>(c, t0, j0, tile);
-        TileColumns<kMode>(c, j0, t0, t0 + kBlock < c.count ? kBlock : c.count - t0, tile);
+        return j0;
     }
+    return TileRows<kMode>(c, t0, j0, j0 + kBlock, tile, chain);
 }
 
 // The whole pass on one thread, in the order above.
 template <int kMode>
-HWY_NOINLINE void BlendAllPairsOnce(const BlendColumns& c, Swimmer* out) {
+HWY_NOINLINE void BlendAllPairsOnce(const BlendColumns& c) {
     const std::size_t n = c.count;
     for (std::size_t t0 = 0; t0 < n; t0 += kBlock) {
-        for (std::size_t j0 = 0; j0 < t0; j0 += kBlock) BlendTilePair<kMode>(c, t0, j0, c.tile);
+        if (t0 > 0) TileRows<kMode>(c, t0, 0, t0, c.tile);
         TileOwn<kMode>(c, t0);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i].x = static_cast<float>(c.sx[i]);
-        out[i].y = static_cast<float>(c.sy[i]);
-        out[i].wsum = static_cast<float>(c.swsum[i]);
     }
 }
 
-void BlendTile(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile) {
-    if (c.far) {
-        BlendTilePair<kFar>(c, t0, j0, tile);
-    } else if (c.tame) {
-        BlendTilePair<kTame>(c, t0, j0, tile);
-    } else {
-        BlendTilePair<kPlain>(c, t0, j0, tile);
-    }
+std::size_t BlendTile(const BlendColumns& c, std::size_t t0, std::size_t j0, double* tile,
+                      const BlendTileChain* chain) {
+    std::size_t last = j0;
+    InMode(c, [&](auto mode) { last = BlendTilePair<decltype(mode)::value>(c, t0, j0, tile, chain); });
+    return last;
 }
 
 // Whether this instruction set computes each pair's weight once: its vectors
-// hold at most four swimmers.
-bool BlendPairsOnce() { return hn::MaxLanes(D()) <= 4; }
+// hold at most eight swimmers, as far as TurnOver's stages are written.
+bool BlendPairsOnce() { return hn::MaxLanes(D()) <= 8; }
 
-void BlendAll(const BlendColumns& c, Swimmer* out) {
-    if constexpr (hn::MaxLanes(D()) > 4) {
-        BlendRows(c, 0, c.count, out);
-    } else if (c.far) {
-        BlendAllPairsOnce<kFar>(c, out);
-    } else if (c.tame) {
-        BlendAllPairsOnce<kTame>(c, out);
+// The whole pass on the calling thread, into the sums.
+void BlendAll(const BlendColumns& c) {
+    if constexpr (hn::MaxLanes(D()) > 8) {
+        BlendRows(c, 0, c.count);
     } else {
-        BlendAllPairsOnce<kPlain>(c, out);
+        InMode(c, [&](auto mode) { BlendAllPairsOnce<decltype(mode)::value>(c); });
     }
 }
 
 std::int64_t BlendTarget() { return HWY_TARGET; }
+
+void RoundTame(const double* in, double* out, std::size_t n) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    for (std::size_t i = 0; i < n; i += lanes) {
+        HWY_ALIGN double part[hn::MaxLanes(D())] = {};
+        const std::size_t count = n - i < lanes ? n - i : lanes;
+        for (std::size_t l = 0; l < count; ++l) part[l] = in[i + l];
+        hn::Store(RoundNormalToSingle(hn::Load(d, part)), d, part);
+        for (std::size_t l = 0; l < count; ++l) out[i + l] = part[l];
+    }
+}
 
 } // namespace HWY_NAMESPACE
 } // namespace rivuly

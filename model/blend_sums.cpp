@@ -22,10 +22,11 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
-#include "model/tsan_edges.h"
+#include "common/tsan_edges.h"
 
 #include "model/blend_sums.h"
 #include "model/numbers.h"
+#include "model/swarm.h"
 
 namespace rivuly {
 
@@ -34,49 +35,39 @@ HWY_EXPORT(BlendAll);
 HWY_EXPORT(BlendTile);
 HWY_EXPORT(BlendPairsOnce);
 HWY_EXPORT(BlendTarget);
+HWY_EXPORT(RoundTame);
 
 namespace {
-
-// Padding after the swimmers of each array, so that a group of vectors or a
-// block that starts at the last swimmer reads no further than its own array.
-constexpr std::size_t kPadding = kBlendBlock;
-constexpr std::size_t kArrays = 10;
-constexpr std::size_t kTile = kBlendBlock * kBlendBlock;
-
-// Every array starts on a cache line, so that no vector of the pass
-// straddles two lines, and the arrays lie 40 doubles off a multiple of 4 KiB
-// from each other, so that a load from one array is never taken for a load
-// of what was just stored at the same offset in another.
-constexpr std::size_t kLine = 64 / sizeof(double);
-constexpr std::size_t kPage = 4096 / sizeof(double);
-constexpr std::size_t kSkew = 40;
-static_assert(kSkew % kLine == 0 && kPadding % kLine == 0);
-
-std::size_t Stride(std::size_t count) { return (count + kPadding + kPage - 1) / kPage * kPage + kSkew; }
 
 // Rows handed to one worker at a time.
 constexpr std::size_t kRowsPerTask = 64;
 
-// After the fast pass of swimmers begin .. end - 1: a sum that overflowed
-// reads as an infinity where Store would have saturated it. An infinity never
-// comes back to finite under finite terms, so a row whose sums are all finite
-// has exactly the plain loop's bits, and any other row is redone with the
-// plain loop.
-void RedoOverflowed(std::span<Swimmer> swimmers, const BlendColumns& columns, std::size_t begin, std::size_t end) {
+// The weights of one tile between two blocks.
+constexpr std::size_t kTile = kBlendBlock * kBlendBlock;
+
+// The one way out of the fast pass: swimmers begin .. end - 1 take their
+// sums from the pass's own arrays. A sum that overflowed reads as an infinity
+// where Store would have saturated it. An infinity never comes back to finite
+// under finite terms, so a row whose sums are all finite has exactly the
+// plain loop's bits, and any other row is redone with the plain loop.
+void CopyBack(std::span<Swimmer> swimmers, const BlendColumns& columns, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
         Swimmer& s = swimmers[i];
+        s.x = static_cast<float>(columns.sx[i]);
+        s.y = static_cast<float>(columns.sy[i]);
+        s.wsum = static_cast<float>(columns.swsum[i]);
         if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.wsum)) {
             s.x = static_cast<float>(columns.x[i]);
             s.y = static_cast<float>(columns.y[i]);
             s.wsum = static_cast<float>(columns.wsum[i]);
-            BlendRowLiteral(swimmers, i);
+            BlendRowPlain(swimmers, i);
         }
     }
 }
 
 } // namespace
 
-void BlendRowLiteral(std::span<Swimmer> swimmers, std::size_t i) {
+void BlendRowPlain(std::span<Swimmer> swimmers, std::size_t i) {
     const std::size_t n = swimmers.size();
     Swimmer& me = swimmers[i];
     // The three sums live in the fields; locals of the same type round
@@ -100,87 +91,8 @@ void BlendRowLiteral(std::span<Swimmer> swimmers, std::size_t i) {
     me.wsum = wsum;
 }
 
-void BlendSumsLiteral(std::span<Swimmer> swimmers) {
-    for (std::size_t i = 0; i < swimmers.size(); ++i) BlendRowLiteral(swimmers, i);
-}
-
-std::span<std::uint8_t> BlendScratch::Waiting(std::size_t tiles) {
-    if (waiting_.size() < tiles) waiting_.resize(tiles);
-    return {waiting_.data(), tiles};
-}
-
-void BlendScratch::Reserve(std::size_t count) {
-    const std::size_t size = kArrays * Stride(count) + kTile + kLine;
-    if (values_.size() < size) values_.resize(size);
-    const std::size_t blocks = (count + kBlendBlock - 1) / kBlendBlock;
-    if (waiting_.size() < blocks * (blocks + 1) / 2) waiting_.resize(blocks * (blocks + 1) / 2);
-}
-
-BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
-    const std::size_t n = swimmers.size();
-    Reserve(n);
-    const std::size_t stride = Stride(n);
-    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(values_.data()) / sizeof(double) % kLine;
-    double* const base = values_.data() + (kLine - misaligned) % kLine;
-    double* column[kArrays];
-    for (std::size_t a = 0; a < kArrays; ++a) column[a] = base + a * stride;
-    bool finite = true;
-    double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
-    // For the tame test: whether every start of a sum is +0 or at least
-    // 2^-103, the largest start and velocity, the smallest velocity not 0.
-    bool starts = true;
-    double start = 0, fastest = 0, slowest = HUGE_VAL;
-    const auto startsWell = [](float v) {
-        return v == 0 ? !std::signbit(v) : std::fabs(v) >= 0x1p-103f;
-    };
-    const auto velocity = [&](float v) {
-        const double speed = std::fabs(static_cast<double>(v));
-        fastest = std::max(fastest, speed);
-        if (speed != 0) slowest = std::min(slowest, speed);
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        const Swimmer& s = swimmers[i];
-        finite = finite && std::isfinite(s.ox) && std::isfinite(s.oy) && std::isfinite(s.vx) && std::isfinite(s.vy) &&
-                 std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.wsum);
-        left = std::min(left, static_cast<double>(s.ox));
-        right = std::max(right, static_cast<double>(s.ox));
-        top = std::min(top, static_cast<double>(s.oy));
-        bottom = std::max(bottom, static_cast<double>(s.oy));
-        starts = starts && startsWell(s.x) && startsWell(s.y) && startsWell(s.wsum);
-        start = std::max({start, std::fabs(static_cast<double>(s.x)), std::fabs(static_cast<double>(s.y))});
-        velocity(s.vx);
-        velocity(s.vy);
-        column[0][i] = s.ox;
-        column[1][i] = s.oy;
-        column[2][i] = s.vx;
-        column[3][i] = s.vy;
-        column[4][i] = s.x;
-        column[5][i] = s.y;
-        column[6][i] = s.wsum;
-        column[7][i] = s.x;
-        column[8][i] = s.y;
-        column[9][i] = s.wsum;
-    }
-    // The padding lanes compute sums nobody stores; keep them plain zeros.
-    for (std::size_t a = 0; a < kArrays; ++a) std::fill(column[a] + n, column[a] + n + kPadding, 0.0);
-    // Every rounding of the pass is monotonic, so no distance is longer than
-    // the diagonal of the box around all swimmers, computed the same way.
-    const double width = right - left, height = bottom - top;
-    const double diagonal = std::sqrt(width * width + height * height);
-    const bool far = !(diagonal <= FLT_MAX);
-    // Tame: the sums of the pass start at +0 or at a multiple of 2^-126 (a
-    // single of at least 2^-103), every weight is at least 2^-73 and every
-    // term w * v is 0 or at least 2^-73 (with a factor of two to spare on
-    // each bound), so every partial sum is a multiple of 2^-126: 0, or a
-    // normal single. No sum comes near the largest single, and none is -0,
-    // since a sum only turns -0 from a start of -0.
-    const double reach = std::max(diagonal, 1.0) * (1 + 0x1p-20);
-    const double lightest = 0.5 / (reach * reach * reach);
-    const bool tame = finite && diagonal <= 0x1p20 && starts && lightest >= 0x1p-73 &&
-                      (slowest == HUGE_VAL || slowest * lightest >= 0x1p-72) &&
-                      start + static_cast<double>(n) * fastest <= 0x1p100;
-    return {column[0], column[1], column[2], column[3], column[4], column[5], column[6],
-            column[7], column[8], column[9], base + kArrays * stride, n, finite, far, tame};
+void BlendSumsPlain(std::span<Swimmer> swimmers) {
+    for (std::size_t i = 0; i < swimmers.size(); ++i) BlendRowPlain(swimmers, i);
 }
 
 namespace {
@@ -219,36 +131,51 @@ private:
         return std::atomic_ref<std::uint8_t>(waiting_[Index(t, j)]).fetch_sub(1, std::memory_order_acq_rel) == 1;
     }
 
-    // Runs tile (t, j), then whichever of the tiles it hands on to are ready:
-    // one here, the other as a task of its own.
+    // Takes tile (t, j) into the run of the tile before it in row block t,
+    // if that run is all the tile still waits for.
+    static bool Extend(void* self, std::size_t j0) {
+        const Chain& chain = *static_cast<Chain*>(self);
+        std::uint8_t last = 1;
+        return std::atomic_ref<std::uint8_t>(chain.schedule->waiting_[Index(chain.t, j0 / kBlendBlock)])
+            .compare_exchange_strong(last, 0, std::memory_order_acq_rel);
+    }
+
+    // Tile (t, j) is done: block j meets block t + 1 next, as a task of its
+    // own once that tile is ready.
+    static void Done(void* self, std::size_t j0) {
+        const Chain& chain = *static_cast<Chain*>(self);
+        TileSchedule& schedule = *chain.schedule;
+        const std::size_t t = chain.t, j = j0 / kBlendBlock;
+        if (t + 1 < schedule.blocks_ && schedule.Ready(t + 1, j)) {
+            HandOver(&schedule.fork_);
+            schedule.tasks_.run([&schedule, t, j] { schedule.RunFrom(t + 1, j); });
+        }
+    }
+
+    struct Chain {
+        TileSchedule* schedule;
+        std::size_t t;
+    };
+
+    // Runs tile (t, j) and the tiles of row block t it can take on after it;
+    // hands block t on to its next tile, here if it is ready, and every
+    // other block it met on to theirs, each as a task of its own.
     void RunFrom(std::size_t t, std::size_t j) {
         TakeOver(&fork_);
         for (;;) {
             alignas(64) double tile[kTile];
-            HWY_DYNAMIC_DISPATCH(BlendTile)(columns_, t * kBlendBlock, j * kBlendBlock, tile);
-            // Block t meets block j + 1 next, block j meets block t + 1.
-            bool nextOfT = false, nextOfJ = false;
-            std::size_t tt = 0, tj = 0;
-            if (j + 1 < blocks_) {
-                tt = std::max(t, j + 1);
-                tj = std::min(t, j + 1);
-                nextOfT = Ready(tt, tj);
-            }
-            if (j != t && t + 1 < blocks_) nextOfJ = Ready(t + 1, j);
-            if (nextOfT && nextOfJ) {
-                const std::size_t ot = t + 1, oj = j;
-                HandOver(&fork_);
-                tasks_.run([this, ot, oj] { RunFrom(ot, oj); });
-            } else if (nextOfJ) {
-                tt = t + 1;
-                tj = j;
-            } else if (!nextOfT) {
-                HandOver(&join_);
-                return;
-            }
+            Chain chain{this, t};
+            const BlendTileChain hooks{&TileSchedule::Extend, &TileSchedule::Done, &chain};
+            j = HWY_DYNAMIC_DISPATCH(BlendTile)(columns_, t * kBlendBlock, j * kBlendBlock, tile, &hooks) /
+                kBlendBlock;
+            // The own tile tells no other block: it meets block t + 1 next.
+            if (j + 1 >= blocks_) break;
+            const std::size_t tt = std::max(t, j + 1), tj = std::min(t, j + 1);
+            if (!Ready(tt, tj)) break;
             t = tt;
             j = tj;
         }
+        HandOver(&join_);
     }
 
     const BlendColumns& columns_;
@@ -267,28 +194,23 @@ void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& colu
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
                           TakeOver(&fork);
-                          for (std::size_t i = rows.begin(); i < rows.end(); ++i) {
-                              swimmers[i].x = static_cast<float>(columns.sx[i]);
-                              swimmers[i].y = static_cast<float>(columns.sy[i]);
-                              swimmers[i].wsum = static_cast<float>(columns.swsum[i]);
-                          }
-                          RedoOverflowed(swimmers, columns, rows.begin(), rows.end());
+                          CopyBack(swimmers, columns, rows.begin(), rows.end());
                           HandOver(&join);
                       });
     TakeOver(&join);
 }
 
 // The pass over threads row by row, every pair's weight computed twice: each
-// row reads only the copies in `columns` and the fields the pass never
-// writes, and writes only its own swimmer's sums.
+// row reads only the copies in `columns`, and writes only its own swimmer's
+// sums.
 void BlendRowsOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns) {
     const char fork = 0, join = 0;
     HandOver(&fork);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, swimmers.size(), kRowsPerTask),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
                           TakeOver(&fork);
-                          HWY_DYNAMIC_DISPATCH(BlendRows)(columns, rows.begin(), rows.end(), swimmers.data());
-                          RedoOverflowed(swimmers, columns, rows.begin(), rows.end());
+                          HWY_DYNAMIC_DISPATCH(BlendRows)(columns, rows.begin(), rows.end());
+                          CopyBack(swimmers, columns, rows.begin(), rows.end());
                           HandOver(&join);
                       },
                       tbb::simple_partitioner());
@@ -301,12 +223,12 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
     const BlendColumns columns = scratch.Fill(swimmers);
     const std::size_t n = swimmers.size();
     if (!columns.finite) { // never so in a tick: its fields are all finite
-        BlendSumsLiteral(swimmers);
+        BlendSumsPlain(swimmers);
         return;
     }
     if (threads == BlendThreads::kOne || n < kThreadedBlendFrom) {
-        HWY_DYNAMIC_DISPATCH(BlendAll)(columns, swimmers.data());
-        RedoOverflowed(swimmers, columns, 0, n);
+        HWY_DYNAMIC_DISPATCH(BlendAll)(columns);
+        CopyBack(swimmers, columns, 0, n);
     } else if (n >= kTiledBlendFrom && HWY_DYNAMIC_DISPATCH(BlendPairsOnce)()) {
         BlendTilesOverThreads(swimmers, columns, scratch.Waiting(TileSchedule::TileCount(n)));
     } else {
@@ -315,6 +237,10 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
 }
 
 std::int64_t BlendTarget() { return HWY_DYNAMIC_DISPATCH(BlendTarget)(); }
+
+void BlendRoundTame(std::span<const double> in, std::span<double> out) {
+    HWY_DYNAMIC_DISPATCH(RoundTame)(in.data(), out.data(), std::min(in.size(), out.size()));
+}
 
 } // namespace rivuly
 

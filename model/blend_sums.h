@@ -15,17 +15,17 @@ namespace rivuly {
 // w to wsum, each term rounded into the field. This plain loop is the
 // reference: the fast pass below must give the same bits.
 /* on entry x == ox, y == oy and wsum == 0 for every swimmer */
-void BlendSumsLiteral(std::span<Swimmer> swimmers);
+void BlendSumsPlain(std::span<Swimmer> swimmers);
 
 // The plain loop for swimmer i alone.
-void BlendRowLiteral(std::span<Swimmer> swimmers, std::size_t i);
+void BlendRowPlain(std::span<Swimmer> swimmers, std::size_t i);
 
 enum class BlendThreads {
     kOne, // on the calling thread only
     kAll, // shared out over the machine's cores when the swarm is large
 };
 
-// The same pass as BlendSumsLiteral, vectorised with the widest instruction
+// The same pass as BlendSumsPlain, vectorised with the widest instruction
 // set the machine has and, with kAll, spread over worker threads. Returns once
 // every swimmer's sums are done.
 /* on entry x == ox, y == oy and wsum == 0 for every swimmer */
@@ -33,6 +33,11 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
 
 // The instruction set the fast pass runs on now (a Highway target bit).
 std::int64_t BlendTarget();
+
+// The rounding to single that the fast pass uses for tame swarms, on the
+// instruction set it runs on now, over `in` into `out`: it must give the
+// conversion's bits for +0 and every magnitude in the normal single range.
+void BlendRoundTame(std::span<const double> in, std::span<double> out);
 
 // From this many swimmers on, kAll shares the pass out over the cores: row by
 // row up to kTiledBlendFrom, tile by tile from there on. On one thread, and

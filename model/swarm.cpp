@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "blend_scratch.h"
 #include "blend_sums.h"
 #include "numbers.h"
 
@@ -17,6 +18,17 @@ std::uint32_t ColourPart(float draw, double scale) {
 }
 
 } // namespace
+
+Swarm::Scratch::Scratch() = default;
+Swarm::Scratch::Scratch(const Scratch& other)
+    : arrays(other.arrays ? std::make_unique<BlendScratch>(*other.arrays) : nullptr) {}
+Swarm::Scratch& Swarm::Scratch::operator=(const Scratch& other) {
+    if (this != &other) arrays = other.arrays ? std::make_unique<BlendScratch>(*other.arrays) : nullptr;
+    return *this;
+}
+Swarm::Scratch::Scratch(Scratch&&) noexcept = default;
+Swarm::Scratch& Swarm::Scratch::operator=(Scratch&&) noexcept = default;
+Swarm::Scratch::~Scratch() = default;
 
 std::uint32_t MakeColour(float red, float green, float blue) {
     return ColourPart(red, 150.0) | ColourPart(green, 255.0) << 8 | ColourPart(blue, 150.0) << 16;
@@ -35,7 +47,8 @@ CountReading Swarm::Rebuild(std::string_view countText, bool setLoadNoise) {
     if (setLoadNoise) Noise = 0.4f;
     tail_ = rivuly::Tail(count_);
     swimmers_.assign(static_cast<std::size_t>(count_), Swimmer{});
-    blend_.Reserve(swimmers_.size());
+    if (!blend_.arrays) blend_.arrays = std::make_unique<BlendScratch>();
+    blend_.arrays->Reserve(swimmers_.size());
     Start();
     return CountReading::kAccepted;
 }
@@ -70,7 +83,7 @@ void Swarm::Tick(bool pinFirst) {
     AgeTails();
     if (Pressed) PullToPointer();
     WallsAndMove();
-    BlendSums(swimmers_, blend_);
+    BlendSums(swimmers_, *blend_.arrays);
     Blend();
     Jitter();
     if (pinFirst) Pin();

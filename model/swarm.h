@@ -3,14 +3,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "blend_scratch.h"
 #include "random.h"
 
 namespace rivuly {
+
+class BlendScratch;
 
 // One swimmer. The field order is part of the program's contract: tools and
 // tests print the fields in this order.
@@ -140,9 +142,19 @@ private:
     std::vector<Swimmer> swimmers_;
     rivuly::Tail tail_;
     Random random_;
-    // Working arrays of the pairwise pass; they hold nothing from one tick to
-    // the next, they are only kept so that a tick allocates nothing.
-    BlendScratch blend_;
+    // The working arrays of the pairwise pass, made at Rebuild so that a tick
+    // allocates nothing. They hold nothing from one tick to the next; a copy
+    // of the swarm gets arrays of its own.
+    struct Scratch {
+        Scratch();
+        Scratch(const Scratch& other);
+        Scratch& operator=(const Scratch& other);
+        Scratch(Scratch&&) noexcept;
+        Scratch& operator=(Scratch&&) noexcept;
+        ~Scratch();
+        std::unique_ptr<BlendScratch> arrays;
+    };
+    Scratch blend_;
 };
 
 } // namespace rivuly

@@ -6,7 +6,7 @@
 
 #include "render/raster_surface.h"
 
-#include "model/tsan_edges.h"
+#include "common/tsan_edges.h"
 #include "render/tail_walk.h"
 
 #include <QPainter>

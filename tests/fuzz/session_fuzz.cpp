@@ -71,28 +71,28 @@ void CheckState(const Swarm& swarm) {
 // enters the pass as a tick leaves it after pass 3 (x == ox, y == oy,
 // wsum == 0).
 void CheckBlendKernel(const Swarm& swarm) {
-    std::vector<rivuly::Swimmer> literal(swarm.Swimmers().begin(), swarm.Swimmers().end());
-    if (literal.size() < 2) return;
-    for (rivuly::Swimmer& s : literal) {
+    std::vector<rivuly::Swimmer> plain(swarm.Swimmers().begin(), swarm.Swimmers().end());
+    if (plain.size() < 2) return;
+    for (rivuly::Swimmer& s : plain) {
         s.ox = s.x;
         s.oy = s.y;
         s.wsum = 0;
     }
-    std::vector<rivuly::Swimmer> one = literal;
-    std::vector<rivuly::Swimmer> all = literal;
-    rivuly::BlendSumsLiteral(literal);
+    std::vector<rivuly::Swimmer> one = plain;
+    std::vector<rivuly::Swimmer> all = plain;
+    rivuly::BlendSumsPlain(plain);
     static rivuly::BlendScratch scratch;
     rivuly::BlendSums(one, scratch, rivuly::BlendThreads::kOne);
     rivuly::BlendSums(all, scratch, rivuly::BlendThreads::kAll);
-    for (std::size_t i = 0; i < literal.size(); ++i) {
-        const rivuly::Swimmer& s = literal[i];
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const rivuly::Swimmer& s = plain[i];
         FUZZ_CHECK(Finite(s.x) && Finite(s.y) && Finite(s.wsum), "pass 4 gave %a %a %a", s.x, s.y, s.wsum);
         for (const rivuly::Swimmer* fast : {&one[i], &all[i]}) {
             FUZZ_CHECK(std::bit_cast<std::uint32_t>(fast->x) == std::bit_cast<std::uint32_t>(s.x) &&
                            std::bit_cast<std::uint32_t>(fast->y) == std::bit_cast<std::uint32_t>(s.y) &&
                            std::bit_cast<std::uint32_t>(fast->wsum) == std::bit_cast<std::uint32_t>(s.wsum),
                        "swimmer %zu of %zu: the fast pass (%s) gave %a %a %a, the plain loop %a %a %a", i + 1,
-                       literal.size(), fast == &one[i] ? "one thread" : "threads", fast->x, fast->y, fast->wsum,
+                       plain.size(), fast == &one[i] ? "one thread" : "threads", fast->x, fast->y, fast->wsum,
                        s.x, s.y, s.wsum);
         }
     }

@@ -161,8 +161,8 @@ std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
     return ::testing::AssertionSuccess();
 }
 
-std::vector<Swimmer> Literal(std::vector<Swimmer> swimmers) {
-    rivuly::BlendSumsLiteral(swimmers);
+std::vector<Swimmer> Plain(std::vector<Swimmer> swimmers) {
+    rivuly::BlendSumsPlain(swimmers);
     return swimmers;
 }
 
@@ -179,41 +179,41 @@ HWY_TARGET_INSTANTIATE_TEST_SUITE_P(BlendOnEveryTarget);
 
 TEST_P(BlendOnEveryTarget, RunsOnTheTargetUnderTest) { EXPECT_EQ(rivuly::BlendTarget(), GetParam()); }
 
-TEST_P(BlendOnEveryTarget, SmallCountsGiveTheLiteralBits) {
+TEST_P(BlendOnEveryTarget, SmallCountsGiveThePlainBits) {
     // Past 64 the swimmers fill one block and start the next, whose last
     // vector holds one to four of them.
     for (int count = 2; count <= 72; ++count) {
         for (std::uint32_t seed = 1; seed <= 8; ++seed) {
             const std::vector<Swimmer> state = NastyState(count, seed * 1000 + static_cast<std::uint32_t>(count));
-            EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Literal(state)))
+            EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Plain(state)))
                 << "count " << count << " seed " << seed;
         }
     }
 }
 
-TEST_P(BlendOnEveryTarget, LargeCountsGiveTheLiteralBitsOnOneThreadAndOnMany) {
+TEST_P(BlendOnEveryTarget, LargeCountsGiveThePlainBitsOnOneThreadAndOnMany) {
     // Below and above the counts where the pass changes its split.
     for (const int count : {100, 255, 256, 1000, 2047, 2048, 4099, 8200}) {
         const std::vector<Swimmer> state = NastyState(count, static_cast<std::uint32_t>(count));
-        const std::vector<Swimmer> want = Literal(state);
+        const std::vector<Swimmer> want = Plain(state);
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want)) << "all threads, count " << count;
     }
 }
 
-TEST_P(BlendOnEveryTarget, TameStatesGiveTheLiteralBits) {
+TEST_P(BlendOnEveryTarget, TameStatesGiveThePlainBits) {
     for (int count = 2; count <= 40; ++count) {
         for (std::uint32_t seed = 1; seed <= 8; ++seed) {
             const std::vector<Swimmer> state = TameState(count, seed * 1000 + static_cast<std::uint32_t>(count));
             ASSERT_TRUE(Tame(state)) << "count " << count << " seed " << seed;
-            EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Literal(state)))
+            EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Plain(state)))
                 << "count " << count << " seed " << seed;
         }
     }
     for (const int count : {100, 255, 256, 1000, 2047, 2048, 4099}) {
         const std::vector<Swimmer> state = TameState(count, static_cast<std::uint32_t>(count));
         ASSERT_TRUE(Tame(state)) << "count " << count;
-        const std::vector<Swimmer> want = Literal(state);
+        const std::vector<Swimmer> want = Plain(state);
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want)) << "all threads, count " << count;
     }
@@ -222,7 +222,7 @@ TEST_P(BlendOnEveryTarget, TameStatesGiveTheLiteralBits) {
 // Swarms neither tame nor far apart take the plain conversions in every way
 // through the pass: one swimmer with a velocity beyond the tame bound is
 // enough, the rest as in TameState.
-TEST_P(BlendOnEveryTarget, UntameStatesWithinTheSingleRangeGiveTheLiteralBits) {
+TEST_P(BlendOnEveryTarget, UntameStatesWithinTheSingleRangeGiveThePlainBits) {
     for (const int count : {5, 9, 37, 64, 67, 130, 2100}) {
         std::vector<Swimmer> state = TameState(count, static_cast<std::uint32_t>(count) * 7);
         state[static_cast<std::size_t>(count) / 2].vx = 0x1p99f;
@@ -230,7 +230,7 @@ TEST_P(BlendOnEveryTarget, UntameStatesWithinTheSingleRangeGiveTheLiteralBits) {
         const rivuly::BlendColumns columns = scratch.Fill(state);
         ASSERT_FALSE(columns.tame) << "count " << count;
         ASSERT_FALSE(columns.far) << "count " << count;
-        const std::vector<Swimmer> want = Literal(state);
+        const std::vector<Swimmer> want = Plain(state);
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want)) << "all threads, count " << count;
     }
@@ -238,7 +238,7 @@ TEST_P(BlendOnEveryTarget, UntameStatesWithinTheSingleRangeGiveTheLiteralBits) {
 
 // The bounds of the tame test, each side of each: a state is tame or not as
 // the row says, and gives the plain loop's bits either way.
-TEST_P(BlendOnEveryTarget, TameTestHoldsItsBoundsAndEitherSideGivesTheLiteralBits) {
+TEST_P(BlendOnEveryTarget, TameTestHoldsItsBoundsAndEitherSideGivesThePlainBits) {
     struct Case {
         const char* what;
         Swimmer changed; // swimmer 3 of four ordinary ones
@@ -262,16 +262,16 @@ TEST_P(BlendOnEveryTarget, TameTestHoldsItsBoundsAndEitherSideGivesTheLiteralBit
     for (const Case& c : cases) {
         std::vector<Swimmer> state = {At(10, 10, 0.5f, 0.25f), At(10.5f, 10, -1, 0.125f), At(90, 95, 0, 1), c.changed};
         EXPECT_EQ(Tame(state), c.tame) << c.what;
-        EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Literal(state))) << c.what;
+        EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Plain(state))) << c.what;
     }
     // A wsum that starts at -0 is no start for a tame pass either.
     std::vector<Swimmer> state = {At(10, 10, 0.5f, 0.25f), At(10.5f, 10, -1, 0.125f)};
     state[1].wsum = -0.0f;
     EXPECT_FALSE(Tame(state));
-    EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Literal(state)));
+    EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), Plain(state)));
 }
 
-TEST_P(BlendOnEveryTarget, OrdinaryStatesFromARealRunGiveTheLiteralBits) {
+TEST_P(BlendOnEveryTarget, OrdinaryStatesFromARealRunGiveThePlainBits) {
     rivuly::Swarm swarm;
     ASSERT_EQ(swarm.Load("3000"), rivuly::CountReading::kAccepted);
     for (int t = 0; t < 20; ++t) swarm.Tick(false);
@@ -282,7 +282,7 @@ TEST_P(BlendOnEveryTarget, OrdinaryStatesFromARealRunGiveTheLiteralBits) {
         s.wsum = 0;
     }
     EXPECT_TRUE(Tame(state));
-    const std::vector<Swimmer> want = Literal(state);
+    const std::vector<Swimmer> want = Plain(state);
     EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want));
     EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want));
 }
@@ -292,7 +292,7 @@ TEST_P(BlendOnEveryTarget, SumThatOverflowsAndComesBackIsSaturatedOnTheWay) {
     // comes back to 0 with swimmer 3's; an unsaturated sum would stay infinite.
     // Swimmer 3's x saturates and stays there.
     const std::vector<Swimmer> state = {At(FLT_MAX, 0, 0, 0), At(FLT_MAX, 0, FLT_MAX, 0), At(FLT_MAX, 0, -FLT_MAX, 0)};
-    const std::vector<Swimmer> want = Literal(state);
+    const std::vector<Swimmer> want = Plain(state);
     ASSERT_EQ(want[0].x, 0.0f);
     ASSERT_EQ(want[2].x, FLT_MAX);
     EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want));
@@ -307,16 +307,51 @@ TEST_P(BlendOnEveryTarget, SelfIsLeftOutNotAddedAsZero) {
         EXPECT_TRUE(std::signbit(s.x));
         EXPECT_EQ(s.wsum, 19.0f);
     }
-    EXPECT_TRUE(SameSums(got, Literal(state)));
+    EXPECT_TRUE(SameSums(got, Plain(state)));
 }
 
 TEST_P(BlendOnEveryTarget, FarApartSwimmersStillWeighSomething) {
     // Beyond the single range the distance saturates at the largest single;
     // its weight is tiny but not zero, and the sign of a zero sum shows it.
     const std::vector<Swimmer> state = {At(-FLT_MAX, 0, 0, 0), At(FLT_MAX, 0, -1, 1)};
-    const std::vector<Swimmer> want = Literal(state);
+    const std::vector<Swimmer> want = Plain(state);
     EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want));
     EXPECT_EQ(Bits(want[0].y), Bits(0.0f));
+}
+
+// The tame rounding against the conversion at every exponent of the normal
+// single range, both signs: singles with even and odd last bits, the exact
+// ties between them, one double unit either side of each, and the ties and
+// near-ties below the next power of two, which carry into the next binade.
+TEST_P(BlendOnEveryTarget, TameRoundingGivesTheConversionsBits) {
+    std::vector<double> in = {0.0};
+    for (int e = -126; e <= 127; ++e) {
+        for (const double sign : {1.0, -1.0}) {
+            // Last bits even and odd, low and high in the binade, and the
+            // largest: its tie rounds up to the next power of two.
+            for (const std::uint32_t mantissa : {0u, 1u, 2u, 3u, 0x2AAAAAu, 0x555555u, 0x7FFFFEu, 0x7FFFFFu}) {
+                const double single = sign * std::ldexp(1.0 + std::ldexp(static_cast<double>(mantissa), -23), e);
+                const double tie = single + sign * std::ldexp(1.0, e - 24);
+                for (const double v : {single, tie}) {
+                    in.push_back(v);
+                    in.push_back(std::nextafter(v, 0.0));
+                    in.push_back(std::nextafter(v, sign * HUGE_VAL));
+                }
+            }
+        }
+    }
+    std::vector<double> got(in.size());
+    rivuly::BlendRoundTame(in, got);
+    int checked = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const volatile double v = in[i];
+        const float want = static_cast<float>(v);
+        if (!std::isfinite(want)) continue; // beyond the largest single, no tame sum goes
+        ++checked;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(static_cast<double>(want)))
+            << std::hexfloat << in[i] << " gave " << got[i] << ", the conversion " << want;
+    }
+    EXPECT_GT(checked, 254 * 2 * 8 * 6 - 8);
 }
 
 // A double converted to single without Store's saturation gives the same

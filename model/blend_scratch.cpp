@@ -1,0 +1,134 @@
+#include "blend_scratch.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "swarm.h"
+
+namespace rivuly {
+
+namespace {
+
+// Padding after the swimmers of each array, so that a group of vectors or a
+// block that starts at the last swimmer reads no further than its own array.
+constexpr std::size_t kPadding = kBlendBlock;
+constexpr std::size_t kArrays = 10;
+constexpr std::size_t kTile = kBlendBlock * kBlendBlock;
+
+// Every array starts on a cache line, so that no vector of the pass
+// straddles two lines, and the arrays lie 40 doubles off a multiple of 4 KiB
+// from each other, so that a load from one array is never taken for a load
+// of what was just stored at the same offset in another.
+constexpr std::size_t kLine = 64 / sizeof(double);
+constexpr std::size_t kPage = 4096 / sizeof(double);
+constexpr std::size_t kSkew = 40;
+static_assert(kSkew % kLine == 0 && kPadding % kLine == 0);
+
+std::size_t Stride(std::size_t count) { return (count + kPadding + kPage - 1) / kPage * kPage + kSkew; }
+
+std::size_t TileCount(std::size_t count) {
+    const std::size_t blocks = (count + kBlendBlock - 1) / kBlendBlock;
+    return blocks * (blocks + 1) / 2;
+}
+
+// The ten arrays of the pass, in the order of BlendColumns, then the tile.
+using Arrays = std::array<double*, kArrays + 1>;
+
+Arrays LayOut(std::vector<double>& values, std::size_t count) {
+    const std::size_t stride = Stride(count);
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(values.data()) / sizeof(double) % kLine;
+    double* const base = values.data() + (kLine - misaligned) % kLine;
+    Arrays at{};
+    for (std::size_t a = 0; a <= kArrays; ++a) at[a] = base + a * stride;
+    // The padding lanes compute sums nobody stores; keep them plain zeros.
+    for (std::size_t a = 0; a < kArrays; ++a) std::fill(at[a] + count, at[a] + count + kPadding, 0.0);
+    return at;
+}
+
+// The fields the pass reads, and the starts of its sums.
+void CopyFields(std::span<const Swimmer> swimmers, const Arrays& a) {
+    for (std::size_t i = 0; i < swimmers.size(); ++i) {
+        const Swimmer& s = swimmers[i];
+        a[0][i] = s.ox;
+        a[1][i] = s.oy;
+        a[2][i] = s.vx;
+        a[3][i] = s.vy;
+        a[4][i] = a[7][i] = s.x;
+        a[5][i] = a[8][i] = s.y;
+        a[6][i] = a[9][i] = s.wsum;
+    }
+}
+
+} // namespace
+
+BlendClass ClassifyForBlend(std::span<const Swimmer> swimmers) {
+    bool finite = true;
+    double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
+    // For the tame test: whether every start of a sum is +0 or at least
+    // 2^-103, the largest start and velocity, the smallest velocity not 0.
+    bool starts = true;
+    double start = 0, fastest = 0, slowest = HUGE_VAL;
+    const auto startsWell = [](float v) {
+        return v == 0 ? !std::signbit(v) : std::fabs(v) >= 0x1p-103f;
+    };
+    const auto velocity = [&](float v) {
+        const double speed = std::fabs(static_cast<double>(v));
+        fastest = std::max(fastest, speed);
+        if (speed != 0) slowest = std::min(slowest, speed);
+    };
+    for (const Swimmer& s : swimmers) {
+        finite = finite && std::isfinite(s.ox) && std::isfinite(s.oy) && std::isfinite(s.vx) && std::isfinite(s.vy) &&
+                 std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.wsum);
+        left = std::min(left, static_cast<double>(s.ox));
+        right = std::max(right, static_cast<double>(s.ox));
+        top = std::min(top, static_cast<double>(s.oy));
+        bottom = std::max(bottom, static_cast<double>(s.oy));
+        starts = starts && startsWell(s.x) && startsWell(s.y) && startsWell(s.wsum);
+        start = std::max({start, std::fabs(static_cast<double>(s.x)), std::fabs(static_cast<double>(s.y))});
+        velocity(s.vx);
+        velocity(s.vy);
+    }
+    // Every rounding of the pass is monotonic, so no distance is longer than
+    // the diagonal of the box around all swimmers, computed the same way.
+    const double width = right - left, height = bottom - top;
+    const double diagonal = std::sqrt(width * width + height * height);
+    const bool far = !(diagonal <= FLT_MAX);
+    // Tame: the sums of the pass start at +0 or at a multiple of 2^-126 (a
+    // single of at least 2^-103), every weight is at least 2^-73 and every
+    // term w * v is 0 or at least 2^-73 (with a factor of two to spare on
+    // each bound), so every partial sum is a multiple of 2^-126: 0, or a
+    // normal single. No sum comes near the largest single, and none is -0,
+    // since a sum only turns -0 from a start of -0.
+    const double reach = std::max(diagonal, 1.0) * (1 + 0x1p-20);
+    const double lightest = 0.5 / (reach * reach * reach);
+    const bool tame = finite && diagonal <= 0x1p20 && starts && lightest >= 0x1p-73 &&
+                      (slowest == HUGE_VAL || slowest * lightest >= 0x1p-72) &&
+                      start + static_cast<double>(swimmers.size()) * fastest <= 0x1p100;
+    return {finite, far, tame};
+}
+
+std::span<std::uint8_t> BlendScratch::Waiting(std::size_t tiles) {
+    if (waiting_.size() < tiles) waiting_.resize(tiles);
+    return {waiting_.data(), tiles};
+}
+
+void BlendScratch::Reserve(std::size_t count) {
+    const std::size_t size = kArrays * Stride(count) + kTile + kLine;
+    if (values_.size() < size) values_.resize(size);
+    if (waiting_.size() < TileCount(count)) waiting_.resize(TileCount(count));
+}
+
+BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
+    const std::size_t n = swimmers.size();
+    Reserve(n);
+    const Arrays a = LayOut(values_, n);
+    CopyFields(swimmers, a);
+    const BlendClass kind = ClassifyForBlend(swimmers);
+    return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[kArrays], n,
+            kind.finite, kind.far, kind.tame};
+}
+
+} // namespace rivuly
