@@ -38,12 +38,18 @@ CountReading Swarm::Rebuild(std::string_view countText) { return Rebuild(countTe
 
 CountReading Swarm::Load(std::string_view countText) { return Rebuild(countText, true); }
 
-CountReading Swarm::Rebuild(std::string_view countText, bool setLoadNoise) {
+CountReading ReadCount(std::string_view countText) {
     const double count = std::nearbyint(ReadNumber(countText)); // ties to even
     if (count < kMinCount) return CountReading::kTooSmall;
     if (count > kMaxCount) return CountReading::kTooLarge;
+    return CountReading::kAccepted;
+}
 
-    count_ = static_cast<std::int16_t>(count);
+CountReading Swarm::Rebuild(std::string_view countText, bool setLoadNoise) {
+    const CountReading reading = ReadCount(countText);
+    if (reading != CountReading::kAccepted) return reading;
+
+    count_ = static_cast<std::int16_t>(std::nearbyint(ReadNumber(countText)));
     if (setLoadNoise) Noise = 0.4f;
     tail_ = rivuly::Tail(count_);
     swimmers_.assign(static_cast<std::size_t>(count_), Swimmer{});

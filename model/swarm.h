@@ -93,6 +93,11 @@ std::uint32_t MakeColour(float red, float green, float blue);
 inline constexpr int kMinCount = 2;
 inline constexpr int kMaxCount = 32767;
 
+// What Rebuild would make of a count text, without making anything: the
+// number the text starts with, rounded to the nearest whole one, ties to
+// even, must lie from kMinCount to kMaxCount.
+CountReading ReadCount(std::string_view countText);
+
 // The swarm and the settings that steer it. The window owns one for its whole
 // life; the tools and tests drive one without a window.
 class Swarm {

@@ -44,10 +44,8 @@ QString ReadingText(double reading) {
 }
 
 CountReading ReadCount(const QString& text) {
-    const double count = std::nearbyint(ReadNumber(text.toStdString())); // ties to even
-    if (count < kMinCount) return CountReading::kTooSmall;
-    if (count > kMaxCount) return CountReading::kTooLarge;
-    return CountReading::kAccepted;
+    const std::string bytes = text.toStdString();
+    return ReadCount(std::string_view(bytes));
 }
 
 QString CountRefusal(const QString& text) {

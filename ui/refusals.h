@@ -6,8 +6,8 @@
 
 namespace rivuly {
 
-// What «Заново» would make of a count text now, by the rule of
-// Swarm::Rebuild, without making anything.
+// What «Заново» would make of the count field's text now (the model's
+// ReadCount), without making anything.
 CountReading ReadCount(const QString& text);
 
 // What the window says when it refuses a text: what the text read as, and
