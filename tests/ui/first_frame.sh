@@ -47,11 +47,11 @@ stop_capturing() {
 }
 sleep 0.3
 
-QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly.log" 2>&1 &
-app_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
+start_app "$work/rivuly.log" "$rivuly"
+found=0
+find_window && found=1
 touch "$work/found"
-[ -n "$wid" ] || { stop_capturing; fail "no window titled Ривулы appeared"; }
+[ "$found" -eq 1 ] || { stop_capturing; fail "no window titled Ривулы appeared"; }
 sleep 1
 stop_capturing
 

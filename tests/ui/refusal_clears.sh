@@ -73,10 +73,8 @@ away="1270 1010" # a corner of the screen, off the window
 session() { # LANGUAGE ENV...
     language=$1
     shift
-    env "$@" QT_QPA_PLATFORM=xcb "$rivuly" >"$work/rivuly-$language.log" 2>&1 &
-    app_pid=$!
-    wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
-    [ -n "$wid" ] || fail "$language: no window titled Ривулы appeared"
+    start_app "$work/rivuly-$language.log" env "$@" "$rivuly"
+    find_window || fail "$language: no window titled Ривулы appeared"
     geometry=$(xwininfo -id "$wid")
     x=$(echo "$geometry" | awk '/Absolute upper-left X/ { print $4 }')
     y=$(echo "$geometry" | awk '/Absolute upper-left Y/ { print $4 }')
