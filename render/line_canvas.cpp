@@ -1,0 +1,392 @@
+#include "render/line_canvas.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "model/tsan_edges.h"
+
+namespace rivuly {
+
+namespace {
+
+constexpr int kSize = LineCanvas::kSize;
+constexpr std::size_t kPixels = std::size_t{kSize} * kSize;
+
+// Rows of the picture that the layers go onto it in together, a band.
+constexpr int kBandRows = 16;
+constexpr int kBands = (kSize + kBandRows - 1) / kBandRows;
+
+// Whether a line may reach a row of the picture. The pen reaches no further
+// than its width (none for a plain line): the test may let a line through
+// that misses by a row, never stop one that hits.
+bool Reaches(const Segment& s) {
+    return std::int64_t{std::max(s.y0, s.y1)} + s.width >= 0 && std::int64_t{std::min(s.y0, s.y1)} - s.width < kSize;
+}
+
+// The box of the pixels a line can cover, cut to the picture: half the pen's
+// width around the ends (the rule, Covers, reaches no further), none for a
+// plain line. Rows top to bottom, columns left to right.
+struct Box {
+    int top, bottom, left, right;
+};
+Box PenBox(const Segment& s) {
+    const std::int64_t reach = std::max(s.width, 1) / 2;
+    const auto cut = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, kSize - 1)); };
+    return {cut(std::int64_t{std::min(s.y0, s.y1)} - reach), cut(std::int64_t{std::max(s.y0, s.y1)} + reach),
+            cut(std::int64_t{std::min(s.x0, s.x1)} - reach), cut(std::int64_t{std::max(s.x0, s.x1)} + reach)};
+}
+
+// The columns a layer was drawn on in one band.
+struct Span {
+    std::int16_t left = kSize;
+    std::int16_t right = -1;
+};
+
+// A run of lines drawn into a layer: each pixel holds the pixel of the last
+// line of the run that covered it, or 0 (every pixel of a line is opaque, so
+// no line leaves 0). Left all 0 by the frame that used it.
+struct Layer {
+    std::vector<std::uint32_t> pixels;
+    Span spans[kBands];
+};
+
+} // namespace
+
+struct LineCanvas::State {
+    State(std::uint32_t* picture, const std::uint32_t* background) : pixels(picture), background(background) {}
+
+    std::uint32_t* pixels;
+    const std::uint32_t* background;
+    Sharing sharing;
+    bool cleared = false; // the picture goes back to the background before the lines
+    bool drawNow = true;  // lines are drawn as they come, not kept for Finish
+    // The tiles drawn on since the last clear by lines drawn as they come:
+    // all the picture differs from the background in, unless `all` (a kept
+    // or walked frame may draw anywhere, and the clear after it copies the
+    // whole background).
+    Tiles drawn;
+    // The tiles that clears since the last TakeChanges put the background
+    // back on (all: one of them copied the whole of it).
+    Tiles restored{true};
+    Tiles changes; // what TakeChanges hands out
+    std::size_t linesSinceClear = 0;
+    // The lines kept, in the order they came: the first `kept`. Their room
+    // is kept from frame to frame: it grows to the largest frame and a
+    // little more, no further. It never moves while a run reads it.
+    std::vector<CanvasLine> lines;
+    std::size_t kept = 0;
+    // The runs of a kept frame: cut at multiples of 1 / runCount of the
+    // lines expected (as many as the frame before had); `started` of them
+    // are with the workers.
+    std::size_t expected = 0;
+    std::size_t runCount = 1;
+    std::size_t started = 0;
+    std::size_t nextCut = SIZE_MAX; // the count of lines that starts the next run
+    tbb::task_group runs;
+    char fork = 0; // the edges of the hand-overs for ThreadSanitizer
+    char join = 0;
+    // Made at the first frame drawn in runs, one for each run after the
+    // first, and kept.
+    std::vector<Layer> layers;
+    // Each run of a frame in parts has room here for the lines of one part;
+    // the room grows to the largest frame, no further.
+    std::vector<CanvasLine> partLines;
+
+    // The runs a frame may be cut into: no more than the sharing allows,
+    // nor than the worker threads.
+    std::size_t MostRuns() const {
+        return static_cast<std::size_t>(
+            std::clamp(std::min(sharing.runs, tbb::this_task_arena::max_concurrency()), 1, kMostRuns));
+    }
+    // Runs of at least leastRun lines of a frame of `lines`, at most `most`.
+    std::size_t RunsFor(std::size_t lines, std::size_t most) const {
+        return std::clamp<std::size_t>(lines / std::max<std::size_t>(sharing.leastRun, 1), 1, most);
+    }
+    void MakeLayers(std::size_t runs) {
+        if (layers.size() >= runs - 1) return;
+        layers.resize(runs - 1);
+        for (Layer& layer : layers) layer.pixels.resize(kPixels);
+    }
+    void WaitForRuns() {
+        runs.wait();
+        TakeOver(&join);
+    }
+    // Where run `run` of the frame begins in `lines`, as it was cut.
+    std::size_t Cut(std::size_t run) const { return expected * run / runCount; }
+
+    void Clear();
+    void Draw(const Segment& segment, std::uint32_t pixel);
+    void MakeRoom();
+    void StartRun();
+    void Finish();
+    void DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Parts& parts);
+    std::size_t DrawRun(const CanvasLine* from, const CanvasLine* to, std::uint32_t* target, Span* spans) const;
+    void ComposeLayers();
+    void CopyBackground() const { std::memcpy(pixels, background, sizeof(std::uint32_t) * kPixels); }
+    void MarkDrawn(const Segment& segment);
+    void RestoreDrawn() const;
+    const Tiles& TakeChanges();
+};
+
+void LineCanvas::State::Clear() {
+    // Lines not yet finished are drawn first: their runs may be under way,
+    // and the layers must be left empty. The clear then covers them.
+    if (started > 0) Finish();
+    kept = 0;
+    drawNow = linesSinceClear < sharing.threadsFrom;
+    expected = linesSinceClear;
+    linesSinceClear = 0;
+    if (drawNow) {
+        // Only the tiles the lines reached need the background back, when
+        // they are known; else the whole of it.
+        if (!drawn.all) {
+            RestoreDrawn();
+            for (int row = 0; row < kTileRows; ++row) restored.rows[row] |= drawn.rows[row];
+        } else {
+            CopyBackground();
+            restored.all = true;
+        }
+        drawn = Tiles{};
+        cleared = false;
+        return;
+    }
+    // A frame after one of threadsFrom lines or more is kept; the copy of
+    // the background comes with its first run.
+    cleared = true;
+    drawn.all = true;
+    runCount = RunsFor(expected, MostRuns());
+    nextCut = runCount > 1 ? Cut(1) : SIZE_MAX;
+    MakeLayers(runCount);
+    // Room for a frame a little larger than the last, so that the lines
+    // need not move while the runs read them.
+    if (lines.size() < expected + expected / 8) lines.resize(expected + expected / 8);
+}
+
+void LineCanvas::State::MarkDrawn(const Segment& s) {
+    const Box box = PenBox(s);
+    const int top = box.top / kTileHeight;
+    const int bottom = box.bottom / kTileHeight;
+    const int left = box.left / kTileWidth;
+    const int right = box.right / kTileWidth;
+    // Bits `left` to `right`, all set.
+    const std::uint64_t tiles = (~std::uint64_t{0} >> (63 - right)) & (~std::uint64_t{0} << left);
+    for (int row = top; row <= bottom; ++row) drawn.rows[row] |= tiles;
+}
+
+void LineCanvas::State::RestoreDrawn() const {
+    drawn.ForEachStretch([this](int left, int top, int width, int height) {
+        const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(width);
+        for (int row = top; row < top + height; ++row) {
+            const std::size_t at = std::size_t{kSize} * static_cast<std::size_t>(row) + static_cast<std::size_t>(left);
+            std::memcpy(pixels + at, background + at, bytes);
+        }
+    });
+}
+
+const LineCanvas::Tiles& LineCanvas::State::TakeChanges() {
+    // A whole copy of the background, or lines kept for the end of the
+    // frame or walked on the workers, with no note of where they go: all.
+    changes.all = restored.all || drawn.all;
+    for (int row = 0; row < kTileRows; ++row) changes.rows[row] = drawn.rows[row] | restored.rows[row];
+    restored = Tiles{};
+    return changes;
+}
+
+void LineCanvas::State::Draw(const Segment& segment, std::uint32_t pixel) {
+    if (!Reaches(segment)) return;
+    if (drawNow) {
+        FillSegment(segment, pixel, {pixels, kSize, kSize, 0, kSize - 1});
+        MarkDrawn(segment);
+    } else {
+        if (kept == lines.size()) MakeRoom();
+        lines[kept++] = {segment, pixel};
+        if (kept == nextCut) StartRun();
+    }
+    ++linesSinceClear;
+}
+
+void LineCanvas::State::MakeRoom() {
+    // A move of the lines waits for the runs that read them.
+    if (started > 0) WaitForRuns();
+    lines.resize(std::max<std::size_t>(2 * lines.size(), 1024));
+}
+
+void LineCanvas::State::StartRun() {
+    const std::size_t run = started++;
+    const std::size_t begin = std::min(Cut(run), kept);
+    const std::size_t end = run + 1 == runCount ? kept : std::min(Cut(run + 1), kept);
+    nextCut = run + 2 < runCount ? Cut(run + 2) : SIZE_MAX;
+    const CanvasLine* from = lines.data() + begin;
+    const CanvasLine* to = lines.data() + end;
+    if (runCount == 1) { // the whole frame, here and now
+        if (cleared) CopyBackground();
+        DrawRun(from, to, pixels, nullptr);
+    } else if (run == 0) {
+        const bool clear = cleared;
+        HandOver(&fork);
+        runs.run([this, from, to, clear] {
+            TakeOver(&fork);
+            if (clear) CopyBackground();
+            DrawRun(from, to, pixels, nullptr);
+            HandOver(&join);
+        });
+    } else {
+        Layer* layer = &layers[run - 1];
+        HandOver(&fork);
+        runs.run([this, from, to, layer] {
+            TakeOver(&fork);
+            std::fill(std::begin(layer->spans), std::end(layer->spans), Span{});
+            DrawRun(from, to, layer->pixels.data(), layer->spans);
+            HandOver(&join);
+        });
+    }
+}
+
+void LineCanvas::State::Finish() {
+    if (!cleared && kept == 0) return;
+    while (started < runCount) StartRun();
+    WaitForRuns();
+    ComposeLayers();
+    cleared = false;
+    kept = 0;
+    started = 0;
+    runCount = 1;
+    nextCut = SIZE_MAX;
+}
+
+// Draws the lines that reach the picture onto `target`, widening the spans
+// of a layer's bands as they go; returns how many were drawn.
+std::size_t LineCanvas::State::DrawRun(const CanvasLine* from, const CanvasLine* to, std::uint32_t* target,
+                                       Span* spans) const {
+    const PixelRows rows{target, kSize, kSize, 0, kSize - 1};
+    std::size_t drawnLines = 0;
+    for (const CanvasLine* line = from; line != to; ++line) {
+        if (!Reaches(line->segment)) continue;
+        ++drawnLines;
+        FillSegment(line->segment, line->pixel, rows);
+        if (spans == nullptr) continue;
+        // The box the pen can reach widens the spans of the bands it crosses.
+        const Box box = PenBox(line->segment);
+        const auto left = static_cast<std::int16_t>(box.left);
+        const auto right = static_cast<std::int16_t>(box.right);
+        for (int band = box.top / kBandRows; band <= box.bottom / kBandRows; ++band) {
+            Span& span = spans[band];
+            span.left = std::min(span.left, left);
+            span.right = std::max(span.right, right);
+        }
+    }
+    return drawnLines;
+}
+
+void LineCanvas::State::ComposeLayers() {
+    const std::size_t count = runCount;
+    if (count == 1) return;
+    // Band by band, the layers go onto the picture in their order, a later
+    // one over an earlier one, and are left empty for the next frame.
+    Layer* layer0 = layers.data();
+    std::uint32_t* picture = pixels;
+    const auto compose = [this, layer0, picture, count](const tbb::blocked_range<int>& bands) {
+        TakeOver(&fork);
+        for (int band = bands.begin(); band != bands.end(); ++band) {
+            const int top = band * kBandRows;
+            const int bottom = std::min(top + kBandRows, kSize) - 1;
+            for (std::size_t run = 1; run < count; ++run) {
+                Layer& layer = layer0[run - 1];
+                const Span span = layer.spans[band];
+                for (int row = top; row <= bottom && span.left <= span.right; ++row) {
+                    const std::size_t at = std::size_t{kSize} * static_cast<std::size_t>(row);
+                    std::uint32_t* colors = layer.pixels.data() + at;
+                    std::uint32_t* out = picture + at;
+                    for (int column = span.left; column <= span.right; ++column) {
+                        const std::uint32_t color = colors[column];
+                        out[column] = color != 0 ? color : out[column];
+                        colors[column] = 0;
+                    }
+                }
+            }
+        }
+        HandOver(&join);
+    };
+    HandOver(&fork);
+    tbb::parallel_for(tbb::blocked_range<int>(0, kBands, 1), compose);
+    TakeOver(&join);
+}
+
+void LineCanvas::State::DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Parts& parts) {
+    // The clear, as Clear makes it: a frame under way is drawn first, lines
+    // kept and not yet drawn are dropped. The background comes back with
+    // the first run.
+    if (started > 0) Finish();
+    kept = 0;
+    cleared = false;
+    drawNow = true;   // the frame is whole when this returns: lines after it go straight on
+    drawn.all = true; // the walk draws anywhere, with no note of where
+
+    // The parts cut in their order into runs, as many as the frame's room
+    // asks for (each part has room for as many lines as any other, so the
+    // runs come out about even). Each run walks its parts one by one and
+    // draws each part's lines at once, while they are at hand: the first
+    // run onto the picture, the others into their layers.
+    runCount = RunsFor(room, std::min(MostRuns(), std::max<std::size_t>(count, 1)));
+    const std::size_t runCut = runCount;
+    if (partLines.size() < runCut * partRoom) partLines.resize(runCut * partRoom);
+    MakeLayers(runCut);
+    std::size_t drawnLines[kMostRuns] = {};
+    const auto walkAndDraw = [&](const tbb::blocked_range<std::size_t>& range) {
+        TakeOver(&fork);
+        for (std::size_t run = range.begin(); run != range.end(); ++run) {
+            std::uint32_t* target = pixels;
+            Span* spans = nullptr;
+            if (run == 0) {
+                CopyBackground();
+            } else {
+                Layer& layer = layers[run - 1];
+                std::fill(std::begin(layer.spans), std::end(layer.spans), Span{});
+                target = layer.pixels.data();
+                spans = layer.spans;
+            }
+            CanvasLine* own = partLines.data() + run * partRoom;
+            for (std::size_t part = count * run / runCut; part < count * (run + 1) / runCut; ++part) {
+                const std::size_t walked = parts.Walk(part, run, own);
+                drawnLines[run] += DrawRun(own, own + walked, target, spans);
+            }
+        }
+        HandOver(&join);
+    };
+    HandOver(&fork);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, runCut, 1), walkAndDraw);
+    TakeOver(&join);
+    ComposeLayers();
+    runCount = 1;
+    linesSinceClear = 0;
+    for (std::size_t run = 0; run < runCut; ++run) linesSinceClear += drawnLines[run];
+}
+
+LineCanvas::LineCanvas(std::uint32_t* pixels, const std::uint32_t* background)
+    : state_(std::make_unique<State>(pixels, background)) {}
+
+LineCanvas::~LineCanvas() noexcept { state_->WaitForRuns(); }
+
+void LineCanvas::MovePixels(std::uint32_t* pixels) { state_->pixels = pixels; }
+void LineCanvas::Clear() { state_->Clear(); }
+void LineCanvas::Draw(const Segment& segment, std::uint32_t pixel) { state_->Draw(segment, pixel); }
+void LineCanvas::Finish() { state_->Finish(); }
+bool LineCanvas::Unfinished() const { return state_->cleared || state_->kept > 0; }
+
+bool LineCanvas::Walks(std::size_t room) const { return state_->MostRuns() >= 2 && room >= state_->sharing.walkFrom; }
+
+void LineCanvas::DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Parts& parts) {
+    state_->DrawParts(room, count, partRoom, parts);
+}
+
+const LineCanvas::Tiles& LineCanvas::TakeChanges() { return state_->TakeChanges(); }
+void LineCanvas::SetSharing(Sharing sharing) { state_->sharing = sharing; }
+LineCanvas::Sharing LineCanvas::GetSharing() const { return state_->sharing; }
+
+} // namespace rivuly
