@@ -71,8 +71,9 @@ std::size_t RoomFor(const Swarm& swarm, bool threeD) {
     return PassesOf(threeD).count * (Tail::kLength - 1) * static_cast<std::size_t>(std::max<int>(swarm.Count(), 0));
 }
 
-// The pen and line calls of Draw's walk over one chunk of swimmers, kept as
-// the canvas's lines. Its calls are not virtual, so the walk has them inline.
+// The pen and line calls of Draw's walk over one chunk of swimmers: the
+// lines that may reach the picture, as the canvas keeps them. Its calls are
+// not virtual, so the walk has them inline.
 struct Recorder {
     CanvasLine* out;
     std::size_t lines = 0;
@@ -94,7 +95,8 @@ struct Recorder {
         moved = true;
     }
     void LineTo(DeviceContext, std::int32_t toX, std::int32_t toY) {
-        out[lines++] = {{x, y, toX, toY, width}, pixel};
+        const Segment segment{x, y, toX, toY, width};
+        if (LineCanvas::Reaches(segment)) out[lines++] = {segment, pixel};
         MoveTo({}, toX, toY);
     }
 };

@@ -1,3 +1,6 @@
+// The canvas's frame, however it comes: its clear, its lines, their runs on
+// oneTBB's workers and the layers they are drawn into, and the tiles it
+// changed.
 #include "render/line_canvas.h"
 
 #include <tbb/blocked_range.h>
@@ -21,13 +24,6 @@ constexpr std::size_t kPixels = std::size_t{kSize} * kSize;
 // Rows of the picture that the layers go onto it in together, a band.
 constexpr int kBandRows = 16;
 constexpr int kBands = (kSize + kBandRows - 1) / kBandRows;
-
-// Whether a line may reach a row of the picture. The pen reaches no further
-// than its width (none for a plain line): the test may let a line through
-// that misses by a row, never stop one that hits.
-bool Reaches(const Segment& s) {
-    return std::int64_t{std::max(s.y0, s.y1)} + s.width >= 0 && std::int64_t{std::min(s.y0, s.y1)} - s.width < kSize;
-}
 
 // The box of the pixels a line can cover, cut to the picture: half the pen's
 // width around the ends (the rule, Covers, reaches no further), none for a
@@ -59,7 +55,8 @@ struct Layer {
 } // namespace
 
 struct LineCanvas::State {
-    State(std::uint32_t* picture, const std::uint32_t* background) : pixels(picture), background(background) {}
+    State(std::uint32_t* picture, const std::uint32_t* background, Kept& kept)
+        : pixels(picture), background(background), kept(kept) {}
 
     std::uint32_t* pixels;
     const std::uint32_t* background;
@@ -75,12 +72,14 @@ struct LineCanvas::State {
     // back on (all: one of them copied the whole of it).
     Tiles restored{true};
     Tiles changes; // what TakeChanges hands out
+    // The lines since the last clear, but for those kept and not yet
+    // finished (kept.count more).
     std::size_t linesSinceClear = 0;
-    // The lines kept, in the order they came: the first `kept`. Their room
-    // is kept from frame to frame: it grows to the largest frame and a
-    // little more, no further. It never moves while a run reads it.
+    // The room of the kept lines (the canvas's Kept). It is kept from frame
+    // to frame: it grows to the largest frame and a little more, no
+    // further. It never moves while a run reads it.
     std::vector<CanvasLine> lines;
-    std::size_t kept = 0;
+    Kept& kept;
     // The runs of a kept frame: cut at multiples of 1 / runCount of the
     // lines expected (as many as the frame before had); `started` of them
     // are with the workers.
@@ -119,14 +118,24 @@ struct LineCanvas::State {
     }
     // Where run `run` of the frame begins in `lines`, as it was cut.
     std::size_t Cut(std::size_t run) const { return expected * run / runCount; }
+    // Draw's own room for the kept lines, after the room or the cuts moved.
+    void LetDrawKeep() {
+        kept.lines = lines.data();
+        kept.upTo = drawNow ? 0 : std::min(lines.size(), nextCut);
+    }
+    // The kept lines go out of the kept room, drawn or dropped; they still count.
+    void EndKept() {
+        linesSinceClear += kept.count;
+        kept.count = 0;
+    }
 
     void Clear();
-    void Draw(const Segment& segment, std::uint32_t pixel);
+    void DrawOne(const Segment& segment, std::uint32_t pixel);
     void MakeRoom();
     void StartRun();
     void Finish();
     void DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Parts& parts);
-    std::size_t DrawRun(const CanvasLine* from, const CanvasLine* to, std::uint32_t* target, Span* spans) const;
+    void DrawRun(const CanvasLine* from, const CanvasLine* to, std::uint32_t* target, Span* spans) const;
     void ComposeLayers();
     void CopyBackground() const { std::memcpy(pixels, background, sizeof(std::uint32_t) * kPixels); }
     void MarkDrawn(const Segment& segment);
@@ -138,7 +147,7 @@ void LineCanvas::State::Clear() {
     // Lines not yet finished are drawn first: their runs may be under way,
     // and the layers must be left empty. The clear then covers them.
     if (started > 0) Finish();
-    kept = 0;
+    EndKept();
     drawNow = linesSinceClear < sharing.threadsFrom;
     expected = linesSinceClear;
     linesSinceClear = 0;
@@ -154,6 +163,7 @@ void LineCanvas::State::Clear() {
         }
         drawn = Tiles{};
         cleared = false;
+        LetDrawKeep();
         return;
     }
     // A frame after one of threadsFrom lines or more is kept; the copy of
@@ -166,6 +176,7 @@ void LineCanvas::State::Clear() {
     // Room for a frame a little larger than the last, so that the lines
     // need not move while the runs read them.
     if (lines.size() < expected + expected / 8) lines.resize(expected + expected / 8);
+    LetDrawKeep();
 }
 
 void LineCanvas::State::MarkDrawn(const Segment& s) {
@@ -198,30 +209,36 @@ const LineCanvas::Tiles& LineCanvas::State::TakeChanges() {
     return changes;
 }
 
-void LineCanvas::State::Draw(const Segment& segment, std::uint32_t pixel) {
-    if (!Reaches(segment)) return;
+// A line drawn as it comes, a line that reaches no row, or a kept one where
+// a run is to start or the room is full.
+void LineCanvas::State::DrawOne(const Segment& segment, std::uint32_t pixel) {
+    if (!LineCanvas::Reaches(segment)) return;
     if (drawNow) {
         FillSegment(segment, pixel, {pixels, kSize, kSize, 0, kSize - 1});
         MarkDrawn(segment);
-    } else {
-        if (kept == lines.size()) MakeRoom();
-        lines[kept++] = {segment, pixel};
-        if (kept == nextCut) StartRun();
+        ++linesSinceClear;
+        return;
     }
-    ++linesSinceClear;
+    if (kept.count == nextCut) StartRun();
+    if (kept.count == lines.size()) MakeRoom();
+    lines[kept.count++] = {segment, pixel};
+    if (kept.count == nextCut) StartRun();
+    LetDrawKeep();
 }
 
 void LineCanvas::State::MakeRoom() {
     // A move of the lines waits for the runs that read them.
     if (started > 0) WaitForRuns();
     lines.resize(std::max<std::size_t>(2 * lines.size(), 1024));
+    LetDrawKeep();
 }
 
 void LineCanvas::State::StartRun() {
     const std::size_t run = started++;
-    const std::size_t begin = std::min(Cut(run), kept);
-    const std::size_t end = run + 1 == runCount ? kept : std::min(Cut(run + 1), kept);
+    const std::size_t begin = std::min(Cut(run), kept.count);
+    const std::size_t end = run + 1 == runCount ? kept.count : std::min(Cut(run + 1), kept.count);
     nextCut = run + 2 < runCount ? Cut(run + 2) : SIZE_MAX;
+    LetDrawKeep();
     const CanvasLine* from = lines.data() + begin;
     const CanvasLine* to = lines.data() + end;
     if (runCount == 1) { // the whole frame, here and now
@@ -249,26 +266,24 @@ void LineCanvas::State::StartRun() {
 }
 
 void LineCanvas::State::Finish() {
-    if (!cleared && kept == 0) return;
+    if (!cleared && kept.count == 0) return;
     while (started < runCount) StartRun();
     WaitForRuns();
     ComposeLayers();
     cleared = false;
-    kept = 0;
+    EndKept();
     started = 0;
     runCount = 1;
     nextCut = SIZE_MAX;
+    LetDrawKeep();
 }
 
-// Draws the lines that reach the picture onto `target`, widening the spans
-// of a layer's bands as they go; returns how many were drawn.
-std::size_t LineCanvas::State::DrawRun(const CanvasLine* from, const CanvasLine* to, std::uint32_t* target,
-                                       Span* spans) const {
+// Draws the lines onto `target`, widening the spans of a layer's bands as
+// they go.
+void LineCanvas::State::DrawRun(const CanvasLine* from, const CanvasLine* to, std::uint32_t* target,
+                                Span* spans) const {
     const PixelRows rows{target, kSize, kSize, 0, kSize - 1};
-    std::size_t drawnLines = 0;
     for (const CanvasLine* line = from; line != to; ++line) {
-        if (!Reaches(line->segment)) continue;
-        ++drawnLines;
         FillSegment(line->segment, line->pixel, rows);
         if (spans == nullptr) continue;
         // The box the pen can reach widens the spans of the bands it crosses.
@@ -281,7 +296,6 @@ std::size_t LineCanvas::State::DrawRun(const CanvasLine* from, const CanvasLine*
             span.right = std::max(span.right, right);
         }
     }
-    return drawnLines;
 }
 
 void LineCanvas::State::ComposeLayers() {
@@ -323,10 +337,11 @@ void LineCanvas::State::DrawParts(std::size_t room, std::size_t count, std::size
     // kept and not yet drawn are dropped. The background comes back with
     // the first run.
     if (started > 0) Finish();
-    kept = 0;
+    kept.count = 0;
     cleared = false;
     drawNow = true;   // the frame is whole when this returns: lines after it go straight on
     drawn.all = true; // the walk draws anywhere, with no note of where
+    LetDrawKeep();
 
     // The parts cut in their order into runs, as many as the frame's room
     // asks for (each part has room for as many lines as any other, so the
@@ -354,7 +369,8 @@ void LineCanvas::State::DrawParts(std::size_t room, std::size_t count, std::size
             CanvasLine* own = partLines.data() + run * partRoom;
             for (std::size_t part = count * run / runCut; part < count * (run + 1) / runCut; ++part) {
                 const std::size_t walked = parts.Walk(part, run, own);
-                drawnLines[run] += DrawRun(own, own + walked, target, spans);
+                DrawRun(own, own + walked, target, spans);
+                drawnLines[run] += walked;
             }
         }
         HandOver(&join);
@@ -369,15 +385,15 @@ void LineCanvas::State::DrawParts(std::size_t room, std::size_t count, std::size
 }
 
 LineCanvas::LineCanvas(std::uint32_t* pixels, const std::uint32_t* background)
-    : state_(std::make_unique<State>(pixels, background)) {}
+    : state_(std::make_unique<State>(pixels, background, kept_)) {}
 
 LineCanvas::~LineCanvas() noexcept { state_->WaitForRuns(); }
 
 void LineCanvas::MovePixels(std::uint32_t* pixels) { state_->pixels = pixels; }
 void LineCanvas::Clear() { state_->Clear(); }
-void LineCanvas::Draw(const Segment& segment, std::uint32_t pixel) { state_->Draw(segment, pixel); }
+void LineCanvas::DrawOne(const Segment& segment, std::uint32_t pixel) { state_->DrawOne(segment, pixel); }
 void LineCanvas::Finish() { state_->Finish(); }
-bool LineCanvas::Unfinished() const { return state_->cleared || state_->kept > 0; }
+bool LineCanvas::Unfinished() const { return state_->cleared || kept_.count > 0; }
 
 bool LineCanvas::Walks(std::size_t room) const { return state_->MostRuns() >= 2 && room >= state_->sharing.walkFrom; }
 

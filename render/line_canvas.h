@@ -69,6 +69,14 @@ public:
         return 0xff000000u | (color & 0xffu) << 16 | (color & 0xff00u) | (color >> 16 & 0xffu);
     }
 
+    // Whether a line may reach a row of the picture: only such lines are
+    // drawn or kept, and counted. The pen reaches no further than its width
+    // (none for a plain line): the test may let a line through that misses
+    // by a row, never stop one that hits.
+    static bool Reaches(const Segment& s) {
+        return std::int64_t{std::max(s.y0, s.y1)} + s.width >= 0 && std::int64_t{std::min(s.y0, s.y1)} - s.width < kSize;
+    }
+
     // A set of the picture's tiles, kTileWidth x kTileHeight pixels each
     // (the last row and column of tiles cut to the picture): bit t of
     // rows[r] stands for the tile in column t of tile row r. With `all`, the
@@ -105,9 +113,10 @@ public:
     // the other on one thread, in their order.
     class Parts {
     public:
-        // Writes part `part`'s lines, in their order, to `lines` (room for
-        // as many as DrawParts was told) and returns how many; `run` is the
-        // run it is walked in, below kMostRuns.
+        // Writes part `part`'s lines that reach the picture (Reaches), in
+        // their order, to `lines` (room for as many as DrawParts was told)
+        // and returns how many; `run` is the run it is walked in, below
+        // kMostRuns.
         virtual std::size_t Walk(std::size_t part, std::size_t run, CanvasLine* lines) = 0;
 
     protected:
@@ -130,7 +139,11 @@ public:
     void Clear();
     /// Draws a line in `pixel`, or keeps it for the end of the frame. A line
     /// that reaches no row of the picture is left out.
-    void Draw(const Segment& segment, std::uint32_t pixel);
+    void Draw(const Segment& segment, std::uint32_t pixel) {
+        // Most lines of a kept frame are only stored: inline, with no call.
+        if (kept_.count < kept_.upTo && Reaches(segment)) kept_.lines[kept_.count++] = {segment, pixel};
+        else DrawOne(segment, pixel);
+    }
     /// Draws what was cleared and drawn since the last Finish into the picture.
     void Finish();
     /// Whether a clear or lines wait for Finish.
@@ -153,8 +166,21 @@ public:
     Sharing GetSharing() const;
 
 private:
-    // The lines, runs and layers (oneTBB's, kept out of this header, which
-    // Qt's sources include).
+    // The lines of a kept frame in the order they came, the first `count`,
+    // in room for more. Draw stores them itself while `count` is below
+    // `upTo`: below the room and the count that starts the next run, and 0
+    // while lines are drawn as they come.
+    struct Kept {
+        CanvasLine* lines = nullptr;
+        std::size_t count = 0;
+        std::size_t upTo = 0;
+    };
+
+    void DrawOne(const Segment& segment, std::uint32_t pixel);
+
+    Kept kept_;
+    // The rest of the frame: the policy, the tiles, the runs and layers
+    // (oneTBB's, kept out of this header, which Qt's sources include).
     struct State;
     std::unique_ptr<State> state_;
 };

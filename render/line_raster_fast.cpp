@@ -270,10 +270,12 @@ public:
                 for (int ex = -kReach; ex <= kReach; ++ex) Make(w, ex, ey, sketch);
     }
 
-    static bool Short(const Segment& s) {
-        return s.width <= kMaxWidth && Abs(i64{s.x1} - s.x0) <= kReach && Abs(i64{s.y1} - s.y0) <= kReach;
+    // The shape of a short segment kept as runs, or null.
+    const Shape* Find(const Segment& s) const {
+        if (s.width > kMaxWidth || Abs(i64{s.x1} - s.x0) > kReach || Abs(i64{s.y1} - s.y0) > kReach) return nullptr;
+        const Shape& shape = shapes_[Index(s.width, s.x1 - s.x0, s.y1 - s.y0)];
+        return shape.rows < 0 ? nullptr : &shape;
     }
-    const Shape& Of(const Segment& s) const { return shapes_[Index(s.width, s.x1 - s.x0, s.y1 - s.y0)]; }
     const Run* Runs(const Shape& shape) const { return runs_.data() + shape.first; }
 
 private:
@@ -333,11 +335,9 @@ const Shapes& TheShapes() {
     return shapes;
 }
 
-// A short segment's rows, from its shape in the table. /* the shape is kept as runs */
-void FillShape(const Segment& s, std::uint32_t color, const PixelRows& rows) {
-    const Shapes& shapes = TheShapes();
-    const Shapes::Shape& shape = shapes.Of(s);
-    const Shapes::Run* runs = shapes.Runs(shape);
+// A short segment's rows, from its shape in the table.
+void FillShape(const Segment& s, const Shapes::Shape& shape, std::uint32_t color, const PixelRows& rows) {
+    const Shapes::Run* runs = TheShapes().Runs(shape);
     const i64 first = i64{s.y0} + shape.top;
     const i64 top = std::max<i64>(first, rows.top);
     const i64 bottom = std::min<i64>(first + shape.rows - 1, rows.bottom);
@@ -354,20 +354,24 @@ void FillShape(const Segment& s, std::uint32_t color, const PixelRows& rows) {
 // rule over the segment's box where the fast ways' products could leave 64
 // bits; a short segment's shape from the table; row by row, a thin line's
 // one pixel a step or a wide line's run a row.
-enum class FillWay { kPlainBox, kShape, kThin, kWide };
+struct FillWay {
+    enum Kind { kPlainBox, kShape, kThin, kWide } kind;
+    const Shapes::Shape* shape = nullptr; // kShape's
+};
 
 FillWay WayToFill(const Segment& s) {
-    if (!Fast(s)) return FillWay::kPlainBox;
-    if (Shapes::Short(s) && TheShapes().Of(s).rows >= 0) return FillWay::kShape;
-    return s.width <= 1 ? FillWay::kThin : FillWay::kWide;
+    if (!Fast(s)) return {FillWay::kPlainBox};
+    if (const Shapes::Shape* shape = TheShapes().Find(s)) return {FillWay::kShape, shape};
+    return {s.width <= 1 ? FillWay::kThin : FillWay::kWide};
 }
 
 } // namespace
 
 void FillSegment(const Segment& segment, std::uint32_t color, const PixelRows& rows) {
-    switch (WayToFill(segment)) {
+    const FillWay way = WayToFill(segment);
+    switch (way.kind) {
     case FillWay::kPlainBox: FillBoxPlain(segment, color, rows); break;
-    case FillWay::kShape: FillShape(segment, color, rows); break;
+    case FillWay::kShape: FillShape(segment, *way.shape, color, rows); break;
     case FillWay::kThin: FillThin(segment, color, rows); break;
     case FillWay::kWide: FillWide(segment, color, rows); break;
     }

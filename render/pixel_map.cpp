@@ -1,3 +1,5 @@
+// The pixel of a tail point, one point at a time: the plain walk's mapping
+// (DrawPlain), which Draw's vectors (tail_block.cpp) are held to.
 #include "render/pixel_map.h"
 
 #include <cmath>
