@@ -124,7 +124,8 @@ public:
         const int first = static_cast<int>(part % perPass_) * kChunkSwimmers;
         Recorder recorder{lines};
         recorder.width = part == 0 ? penWidth_ : WidthLeftBy(passes_.first[first > 0 ? pass : pass - 1]);
-        WalkTails(passes_.first[pass], swarm_, first, std::min<int>(swarm_.Count(), first + kChunkSwimmers), dc_, recorder);
+        const int chunkEnd = std::min<int>(swarm_.Count(), first + kChunkSwimmers);
+        WalkTails(passes_.first[pass], swarm_, first, chunkEnd, dc_, recorder);
         RunEnd& end = ends_[run];
         end.part = part;
         end.color = recorder.color;

@@ -52,6 +52,68 @@ struct Layer {
     Span spans[kBands];
 };
 
+void CopyPicture(std::uint32_t* to, const std::uint32_t* from) {
+    std::memcpy(to, from, sizeof(std::uint32_t) * kPixels);
+}
+
+// What the canvas notes of its tiles: those drawn on since the last clear
+// by lines drawn as they come, all the picture differs from the background
+// in unless `drawn.all` (a kept or walked frame may draw anywhere, and the
+// clear after it copies the whole background); and those that clears since
+// the last TakeChanges put the background back on (all: one of them copied
+// the whole of it).
+struct TileNotes {
+    using Tiles = LineCanvas::Tiles;
+    static constexpr int kTileWidth = LineCanvas::kTileWidth;
+    static constexpr int kTileHeight = LineCanvas::kTileHeight;
+
+    Tiles drawn;
+    Tiles restored{true};
+    Tiles changes; // what TakeChanges hands out
+
+    // The tiles a line drawn as it comes may reach.
+    void Mark(const Segment& s) {
+        const Box box = PenBox(s);
+        const int top = box.top / kTileHeight;
+        const int bottom = box.bottom / kTileHeight;
+        const int left = box.left / kTileWidth;
+        const int right = box.right / kTileWidth;
+        // Bits `left` to `right`, all set.
+        const std::uint64_t tiles = (~std::uint64_t{0} >> (63 - right)) & (~std::uint64_t{0} << left);
+        for (int row = top; row <= bottom; ++row) drawn.rows[row] |= tiles;
+    }
+
+    // The clear of a frame drawn as it comes: only the tiles the lines
+    // reached need the background back, when they are known; else the whole
+    // of it.
+    void Clear(std::uint32_t* pixels, const std::uint32_t* background) {
+        if (drawn.all) {
+            CopyPicture(pixels, background);
+            restored.all = true;
+        } else {
+            drawn.ForEachStretch([pixels, background](int left, int top, int width, int height) {
+                const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(width);
+                for (int row = top; row < top + height; ++row) {
+                    const std::size_t at =
+                        std::size_t{kSize} * static_cast<std::size_t>(row) + static_cast<std::size_t>(left);
+                    std::memcpy(pixels + at, background + at, bytes);
+                }
+            });
+            for (int row = 0; row < LineCanvas::kTileRows; ++row) restored.rows[row] |= drawn.rows[row];
+        }
+        drawn = Tiles{};
+    }
+
+    const Tiles& Take() {
+        // A whole copy of the background, or lines kept for the end of the
+        // frame or walked on the workers, with no note of where they go: all.
+        changes.all = restored.all || drawn.all;
+        for (int row = 0; row < LineCanvas::kTileRows; ++row) changes.rows[row] = drawn.rows[row] | restored.rows[row];
+        restored = Tiles{};
+        return changes;
+    }
+};
+
 } // namespace
 
 struct LineCanvas::State {
@@ -63,15 +125,7 @@ struct LineCanvas::State {
     Sharing sharing;
     bool cleared = false; // the picture goes back to the background before the lines
     bool drawNow = true;  // lines are drawn as they come, not kept for Finish
-    // The tiles drawn on since the last clear by lines drawn as they come:
-    // all the picture differs from the background in, unless `all` (a kept
-    // or walked frame may draw anywhere, and the clear after it copies the
-    // whole background).
-    Tiles drawn;
-    // The tiles that clears since the last TakeChanges put the background
-    // back on (all: one of them copied the whole of it).
-    Tiles restored{true};
-    Tiles changes; // what TakeChanges hands out
+    TileNotes tiles;
     // The lines since the last clear, but for those kept and not yet
     // finished (kept.count more).
     std::size_t linesSinceClear = 0;
@@ -137,10 +191,7 @@ struct LineCanvas::State {
     void DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Parts& parts);
     void DrawRun(const CanvasLine* from, const CanvasLine* to, std::uint32_t* target, Span* spans) const;
     void ComposeLayers();
-    void CopyBackground() const { std::memcpy(pixels, background, sizeof(std::uint32_t) * kPixels); }
-    void MarkDrawn(const Segment& segment);
-    void RestoreDrawn() const;
-    const Tiles& TakeChanges();
+    void CopyBackground() const { CopyPicture(pixels, background); }
 };
 
 void LineCanvas::State::Clear() {
@@ -152,16 +203,7 @@ void LineCanvas::State::Clear() {
     expected = linesSinceClear;
     linesSinceClear = 0;
     if (drawNow) {
-        // Only the tiles the lines reached need the background back, when
-        // they are known; else the whole of it.
-        if (!drawn.all) {
-            RestoreDrawn();
-            for (int row = 0; row < kTileRows; ++row) restored.rows[row] |= drawn.rows[row];
-        } else {
-            CopyBackground();
-            restored.all = true;
-        }
-        drawn = Tiles{};
+        tiles.Clear(pixels, background);
         cleared = false;
         LetDrawKeep();
         return;
@@ -169,7 +211,7 @@ void LineCanvas::State::Clear() {
     // A frame after one of threadsFrom lines or more is kept; the copy of
     // the background comes with its first run.
     cleared = true;
-    drawn.all = true;
+    tiles.drawn.all = true;
     runCount = RunsFor(expected, MostRuns());
     nextCut = runCount > 1 ? Cut(1) : SIZE_MAX;
     MakeLayers(runCount);
@@ -179,43 +221,13 @@ void LineCanvas::State::Clear() {
     LetDrawKeep();
 }
 
-void LineCanvas::State::MarkDrawn(const Segment& s) {
-    const Box box = PenBox(s);
-    const int top = box.top / kTileHeight;
-    const int bottom = box.bottom / kTileHeight;
-    const int left = box.left / kTileWidth;
-    const int right = box.right / kTileWidth;
-    // Bits `left` to `right`, all set.
-    const std::uint64_t tiles = (~std::uint64_t{0} >> (63 - right)) & (~std::uint64_t{0} << left);
-    for (int row = top; row <= bottom; ++row) drawn.rows[row] |= tiles;
-}
-
-void LineCanvas::State::RestoreDrawn() const {
-    drawn.ForEachStretch([this](int left, int top, int width, int height) {
-        const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(width);
-        for (int row = top; row < top + height; ++row) {
-            const std::size_t at = std::size_t{kSize} * static_cast<std::size_t>(row) + static_cast<std::size_t>(left);
-            std::memcpy(pixels + at, background + at, bytes);
-        }
-    });
-}
-
-const LineCanvas::Tiles& LineCanvas::State::TakeChanges() {
-    // A whole copy of the background, or lines kept for the end of the
-    // frame or walked on the workers, with no note of where they go: all.
-    changes.all = restored.all || drawn.all;
-    for (int row = 0; row < kTileRows; ++row) changes.rows[row] = drawn.rows[row] | restored.rows[row];
-    restored = Tiles{};
-    return changes;
-}
-
 // A line drawn as it comes, a line that reaches no row, or a kept one where
 // a run is to start or the room is full.
 void LineCanvas::State::DrawOne(const Segment& segment, std::uint32_t pixel) {
     if (!LineCanvas::Reaches(segment)) return;
     if (drawNow) {
         FillSegment(segment, pixel, {pixels, kSize, kSize, 0, kSize - 1});
-        MarkDrawn(segment);
+        tiles.Mark(segment);
         ++linesSinceClear;
         return;
     }
@@ -340,7 +352,7 @@ void LineCanvas::State::DrawParts(std::size_t room, std::size_t count, std::size
     kept.count = 0;
     cleared = false;
     drawNow = true;   // the frame is whole when this returns: lines after it go straight on
-    drawn.all = true; // the walk draws anywhere, with no note of where
+    tiles.drawn.all = true; // the walk draws anywhere, with no note of where
     LetDrawKeep();
 
     // The parts cut in their order into runs, as many as the frame's room
@@ -401,7 +413,7 @@ void LineCanvas::DrawParts(std::size_t room, std::size_t count, std::size_t part
     state_->DrawParts(room, count, partRoom, parts);
 }
 
-const LineCanvas::Tiles& LineCanvas::TakeChanges() { return state_->TakeChanges(); }
+const LineCanvas::Tiles& LineCanvas::TakeChanges() { return state_->tiles.Take(); }
 void LineCanvas::SetSharing(Sharing sharing) { state_->sharing = sharing; }
 LineCanvas::Sharing LineCanvas::GetSharing() const { return state_->sharing; }
 

@@ -74,7 +74,8 @@ public:
     // (none for a plain line): the test may let a line through that misses
     // by a row, never stop one that hits.
     static bool Reaches(const Segment& s) {
-        return std::int64_t{std::max(s.y0, s.y1)} + s.width >= 0 && std::int64_t{std::min(s.y0, s.y1)} - s.width < kSize;
+        return std::int64_t{std::max(s.y0, s.y1)} + s.width >= 0 &&
+               std::int64_t{std::min(s.y0, s.y1)} - s.width < kSize;
     }
 
     // A set of the picture's tiles, kTileWidth x kTileHeight pixels each
@@ -91,7 +92,7 @@ public:
 
         // Calls f(left, top, width, height) for each stretch of tiles side
         // by side in a tile row, in pixels, tile row after tile row from the
-        // top: the banded rectangles a QRegion is made of. /* !all */
+        // top: rectangles in the order a QRegion keeps them. /* !all */
         template <class F>
         void ForEachStretch(F f) const {
             for (int row = 0; row < kTileRows; ++row) {

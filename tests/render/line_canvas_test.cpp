@@ -35,7 +35,8 @@ Picture Pattern() {
     Picture picture(std::size_t{kSize} * kSize);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
-            picture[std::size_t{kSize} * y + x] = 0xff000000u | (x % 256) << 16 | (y % 256) << 8 | ((x / 256) * 64 + y / 256);
+            picture[std::size_t{kSize} * y + x] =
+                0xff000000u | (x % 256) << 16 | (y % 256) << 8 | ((x / 256) * 64 + y / 256);
     return picture;
 }
 
@@ -234,7 +235,8 @@ TEST_P(WalkedPenTest, AWalkedFrameLeavesThePenAsTheOperationsDo) {
     const int count = swarm.Count();
     for (int i = 0; i < count; ++i)
         for (int age = 0; age < Tail::kLength; ++age)
-            swarm.Tail().At(age, i) = {3.0f * static_cast<float>(i % 31) + 0.2f * age, 3.0f * static_cast<float>(i / 31)};
+            swarm.Tail().At(age, i) = {3.0f * static_cast<float>(i % 31) + 0.2f * age,
+                                       3.0f * static_cast<float>(i / 31)};
     for (int i = count - c.jumping; i < count; ++i)
         for (int age = 0; age < Tail::kLength; ++age) swarm.Tail().At(age, i) = {15.0f * age, 50};
     for (int i = count - c.jumping - 100; i < count - c.jumping; ++i)
@@ -396,7 +398,8 @@ TEST(LineCanvas, TheChangesHoldEveryPixelThatChanged) {
             const LineCanvas::Tiles changes = surface.Lines().TakeChanges();
             for (const auto& [x, y] : Differing(surface.Shown(), shown))
                 ASSERT_TRUE(Holds(changes, x, y)) << name << ": " << x << "," << y;
-            for (const std::uint64_t row : changes.rows) EXPECT_EQ(row >> kTileColumns, 0u) << name; // within the picture
+            // Within the picture.
+            for (const std::uint64_t row : changes.rows) EXPECT_EQ(row >> kTileColumns, 0u) << name;
             if (before.name == frames[2].name && last.name == frames[2].name) {
                 EXPECT_TRUE(None(changes));
             }
