@@ -52,6 +52,13 @@ struct Layer {
     Span spans[kBands];
 };
 
+// The edges of the hand-overs to the workers and back, for ThreadSanitizer
+// (tsan_edges.h), where a task finds them before it reads anything of its
+// own: oneTBB hands a task's memory on out of ThreadSanitizer's sight, and a
+// task's first read of its captures would look unguarded.
+char forkEdge = 0;
+char joinEdge = 0;
+
 void CopyPicture(std::uint32_t* to, const std::uint32_t* from) {
     std::memcpy(to, from, sizeof(std::uint32_t) * kPixels);
 }
@@ -142,8 +149,6 @@ struct LineCanvas::State {
     std::size_t started = 0;
     std::size_t nextCut = SIZE_MAX; // the count of lines that starts the next run
     tbb::task_group runs;
-    char fork = 0; // the edges of the hand-overs for ThreadSanitizer
-    char join = 0;
     // Made at the first frame drawn in runs, one for each run after the
     // first, and kept.
     std::vector<Layer> layers;
@@ -168,7 +173,7 @@ struct LineCanvas::State {
     }
     void WaitForRuns() {
         runs.wait();
-        TakeOver(&join);
+        TakeOver(&joinEdge);
     }
     // Where run `run` of the frame begins in `lines`, as it was cut.
     std::size_t Cut(std::size_t run) const { return expected * run / runCount; }
@@ -258,21 +263,21 @@ void LineCanvas::State::StartRun() {
         DrawRun(from, to, pixels, nullptr);
     } else if (run == 0) {
         const bool clear = cleared;
-        HandOver(&fork);
+        HandOver(&forkEdge);
         runs.run([this, from, to, clear] {
-            TakeOver(&fork);
+            TakeOver(&forkEdge);
             if (clear) CopyBackground();
             DrawRun(from, to, pixels, nullptr);
-            HandOver(&join);
+            HandOver(&joinEdge);
         });
     } else {
         Layer* layer = &layers[run - 1];
-        HandOver(&fork);
+        HandOver(&forkEdge);
         runs.run([this, from, to, layer] {
-            TakeOver(&fork);
+            TakeOver(&forkEdge);
             std::fill(std::begin(layer->spans), std::end(layer->spans), Span{});
             DrawRun(from, to, layer->pixels.data(), layer->spans);
-            HandOver(&join);
+            HandOver(&joinEdge);
         });
     }
 }
@@ -318,7 +323,7 @@ void LineCanvas::State::ComposeLayers() {
     Layer* layer0 = layers.data();
     std::uint32_t* picture = pixels;
     const auto compose = [this, layer0, picture, count](const tbb::blocked_range<int>& bands) {
-        TakeOver(&fork);
+        TakeOver(&forkEdge);
         for (int band = bands.begin(); band != bands.end(); ++band) {
             const int top = band * kBandRows;
             const int bottom = std::min(top + kBandRows, kSize) - 1;
@@ -337,11 +342,11 @@ void LineCanvas::State::ComposeLayers() {
                 }
             }
         }
-        HandOver(&join);
+        HandOver(&joinEdge);
     };
-    HandOver(&fork);
+    HandOver(&forkEdge);
     tbb::parallel_for(tbb::blocked_range<int>(0, kBands, 1), compose);
-    TakeOver(&join);
+    TakeOver(&joinEdge);
 }
 
 void LineCanvas::State::DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Parts& parts) {
@@ -366,7 +371,7 @@ void LineCanvas::State::DrawParts(std::size_t room, std::size_t count, std::size
     MakeLayers(runCut);
     std::size_t drawnLines[kMostRuns] = {};
     const auto walkAndDraw = [&](const tbb::blocked_range<std::size_t>& range) {
-        TakeOver(&fork);
+        TakeOver(&forkEdge);
         for (std::size_t run = range.begin(); run != range.end(); ++run) {
             std::uint32_t* target = pixels;
             Span* spans = nullptr;
@@ -385,11 +390,11 @@ void LineCanvas::State::DrawParts(std::size_t room, std::size_t count, std::size
                 drawnLines[run] += walked;
             }
         }
-        HandOver(&join);
+        HandOver(&joinEdge);
     };
-    HandOver(&fork);
+    HandOver(&forkEdge);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, runCut, 1), walkAndDraw);
-    TakeOver(&join);
+    TakeOver(&joinEdge);
     ComposeLayers();
     runCount = 1;
     linesSinceClear = 0;

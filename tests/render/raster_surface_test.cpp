@@ -1,8 +1,10 @@
 // The surface the window shows: the pixels of its lines, its background, the
-// image it hands out and the region of its changes. Qt Gui only, so it runs
+// image it hands out, its frames shared out and the region of its changes. Qt Gui only, so it runs
 // on GoogleTest, with no QGuiApplication: a QImage and a QPainter on one
 // need none.
 #include <gtest/gtest.h>
+
+#include <tbb/task_arena.h>
 
 #include <QImage>
 #include <QPoint>
@@ -340,6 +342,22 @@ TEST(RasterSurface, TheChangesAreTheChangedTiles) {
     surface.SetSharing({1, 0, SIZE_MAX}); // every frame kept
     surface.Clear();
     EXPECT_EQ(surface.TakeChanges(), all);
+}
+
+// The window's sharing, on eight workers: a frame kept and drawn in runs, a
+// frame walked on the workers, each then read, show what one thread draws.
+TEST(RasterSurface, FramesSharedOutShowWhatOneThreadDraws) {
+    Swarm swarm = RunningSwarm(3000, 40);
+    RasterSurface one(Pattern(804, 804));
+    one.SetSharing(RasterSurface::kOneThread);
+    RasterSurface shared(Pattern(804, 804));
+    tbb::task_arena eight(8);
+    for (const bool threeD : {false, true, false, true}) { // kept after a flat frame, walked with the 3D look
+        Draw(swarm, threeD, one);
+        eight.execute([&] { Draw(swarm, threeD, shared); });
+        EXPECT_TRUE(shared.Image() == one.Image()) << "3D " << threeD;
+        swarm.Tick(false);
+    }
 }
 
 // The same 100-swimmer frame, 3D look, drawn by QPainter with aliased round
