@@ -121,6 +121,57 @@ struct TileNotes {
     }
 };
 
+// Draws the lines onto `target`, widening the spans of a layer's bands as
+// they go.
+void DrawRun(const CanvasLine* from, const CanvasLine* to, std::uint32_t* target, Span* spans) {
+    const PixelRows rows{target, kSize, kSize, 0, kSize - 1};
+    for (const CanvasLine* line = from; line != to; ++line) {
+        FillSegment(line->segment, line->pixel, rows);
+        if (spans == nullptr) continue;
+        // The box the pen can reach widens the spans of the bands it crosses.
+        const Box box = PenBox(line->segment);
+        const auto left = static_cast<std::int16_t>(box.left);
+        const auto right = static_cast<std::int16_t>(box.right);
+        for (int band = box.top / kBandRows; band <= box.bottom / kBandRows; ++band) {
+            Span& span = spans[band];
+            span.left = std::min(span.left, left);
+            span.right = std::max(span.right, right);
+        }
+    }
+}
+
+// Band by band, the layers of runs 1 to count - 1 go onto the picture in
+// their order, a later one over an earlier one, on the workers, and are left
+// empty for the next frame.
+void ComposeLayers(Layer* layers, std::size_t count, std::uint32_t* picture) {
+    if (count == 1) return;
+    const auto compose = [layers, picture, count](const tbb::blocked_range<int>& bands) {
+        TakeOver(&forkEdge);
+        for (int band = bands.begin(); band != bands.end(); ++band) {
+            const int top = band * kBandRows;
+            const int bottom = std::min(top + kBandRows, kSize) - 1;
+            for (std::size_t run = 1; run < count; ++run) {
+                Layer& layer = layers[run - 1];
+                const Span span = layer.spans[band];
+                for (int row = top; row <= bottom && span.left <= span.right; ++row) {
+                    const std::size_t at = std::size_t{kSize} * static_cast<std::size_t>(row);
+                    std::uint32_t* colors = layer.pixels.data() + at;
+                    std::uint32_t* out = picture + at;
+                    for (int column = span.left; column <= span.right; ++column) {
+                        const std::uint32_t color = colors[column];
+                        out[column] = color != 0 ? color : out[column];
+                        colors[column] = 0;
+                    }
+                }
+            }
+        }
+        HandOver(&joinEdge);
+    };
+    HandOver(&forkEdge);
+    tbb::parallel_for(tbb::blocked_range<int>(0, kBands, 1), compose);
+    TakeOver(&joinEdge);
+}
+
 } // namespace
 
 struct LineCanvas::State {
@@ -194,8 +245,6 @@ struct LineCanvas::State {
     void StartRun();
     void Finish();
     void DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Parts& parts);
-    void DrawRun(const CanvasLine* from, const CanvasLine* to, std::uint32_t* target, Span* spans) const;
-    void ComposeLayers();
     void CopyBackground() const { CopyPicture(pixels, background); }
 };
 
@@ -286,67 +335,13 @@ void LineCanvas::State::Finish() {
     if (!cleared && kept.count == 0) return;
     while (started < runCount) StartRun();
     WaitForRuns();
-    ComposeLayers();
+    ComposeLayers(layers.data(), runCount, pixels);
     cleared = false;
     EndKept();
     started = 0;
     runCount = 1;
     nextCut = SIZE_MAX;
     LetDrawKeep();
-}
-
-// Draws the lines onto `target`, widening the spans of a layer's bands as
-// they go.
-void LineCanvas::State::DrawRun(const CanvasLine* from, const CanvasLine* to, std::uint32_t* target,
-                                Span* spans) const {
-    const PixelRows rows{target, kSize, kSize, 0, kSize - 1};
-    for (const CanvasLine* line = from; line != to; ++line) {
-        FillSegment(line->segment, line->pixel, rows);
-        if (spans == nullptr) continue;
-        // The box the pen can reach widens the spans of the bands it crosses.
-        const Box box = PenBox(line->segment);
-        const auto left = static_cast<std::int16_t>(box.left);
-        const auto right = static_cast<std::int16_t>(box.right);
-        for (int band = box.top / kBandRows; band <= box.bottom / kBandRows; ++band) {
-            Span& span = spans[band];
-            span.left = std::min(span.left, left);
-            span.right = std::max(span.right, right);
-        }
-    }
-}
-
-void LineCanvas::State::ComposeLayers() {
-    const std::size_t count = runCount;
-    if (count == 1) return;
-    // Band by band, the layers go onto the picture in their order, a later
-    // one over an earlier one, and are left empty for the next frame.
-    Layer* layer0 = layers.data();
-    std::uint32_t* picture = pixels;
-    const auto compose = [this, layer0, picture, count](const tbb::blocked_range<int>& bands) {
-        TakeOver(&forkEdge);
-        for (int band = bands.begin(); band != bands.end(); ++band) {
-            const int top = band * kBandRows;
-            const int bottom = std::min(top + kBandRows, kSize) - 1;
-            for (std::size_t run = 1; run < count; ++run) {
-                Layer& layer = layer0[run - 1];
-                const Span span = layer.spans[band];
-                for (int row = top; row <= bottom && span.left <= span.right; ++row) {
-                    const std::size_t at = std::size_t{kSize} * static_cast<std::size_t>(row);
-                    std::uint32_t* colors = layer.pixels.data() + at;
-                    std::uint32_t* out = picture + at;
-                    for (int column = span.left; column <= span.right; ++column) {
-                        const std::uint32_t color = colors[column];
-                        out[column] = color != 0 ? color : out[column];
-                        colors[column] = 0;
-                    }
-                }
-            }
-        }
-        HandOver(&joinEdge);
-    };
-    HandOver(&forkEdge);
-    tbb::parallel_for(tbb::blocked_range<int>(0, kBands, 1), compose);
-    TakeOver(&joinEdge);
 }
 
 void LineCanvas::State::DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Parts& parts) {
@@ -395,7 +390,7 @@ void LineCanvas::State::DrawParts(std::size_t room, std::size_t count, std::size
     HandOver(&forkEdge);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, runCut, 1), walkAndDraw);
     TakeOver(&joinEdge);
-    ComposeLayers();
+    ComposeLayers(layers.data(), runCount, pixels);
     runCount = 1;
     linesSinceClear = 0;
     for (std::size_t run = 0; run < runCut; ++run) linesSinceClear += drawnLines[run];
