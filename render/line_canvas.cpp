@@ -27,11 +27,12 @@ constexpr int kBands = (kSize + kBandRows - 1) / kBandRows;
 
 // The box of the pixels a line can cover, cut to the picture: half the pen's
 // width around the ends (the rule, Covers, reaches no further), none for a
-// plain line. Rows top to bottom, columns left to right.
+// plain line. Rows top to bottom, columns left to right. Inlined where it
+// is used: a call per line is a good part of a short line's cost.
 struct Box {
     int top, bottom, left, right;
 };
-Box PenBox(const Segment& s) {
+[[gnu::always_inline]] inline Box PenBox(const Segment& s) {
     const std::int64_t reach = std::max(s.width, 1) / 2;
     const auto cut = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, kSize - 1)); };
     return {cut(std::int64_t{std::min(s.y0, s.y1)} - reach), cut(std::int64_t{std::max(s.y0, s.y1)} + reach),
