@@ -8,8 +8,8 @@
 
 #include "model/swarm.h"
 #include "render/draw.h"
-#include "render/painter_surface.h"
-#include "render/raster_surface.h"
+#include "render/qt/painter_surface.h"
+#include "render/qt/raster_surface.h"
 #include "render/recording_surface.h"
 
 namespace {

@@ -1,8 +1,11 @@
 #include "render/draw.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
+#include "render/line_canvas.h"
 #include "render/tail_walk.h"
 
 namespace rivuly {
@@ -11,28 +14,6 @@ namespace {
 constexpr std::uint32_t kBlack = 0;
 
 using Pass = TailPass;
-
-// The nearest whole number, a tie going to the even one: nearbyint in the
-// default rounding mode, without the library call, which costs a frame more
-// than the rest of Draw. Below 2^52 in magnitude, adding 2^52 and taking it
-// away again rounds to a whole number, ties to even; from 2^52 on every
-// double is whole. (A value in (-0.5, 0) gives +0 where nearbyint gives -0:
-// the same pixel.)
-double Nearest(double value) {
-    constexpr double kWhole = 4503599627370496.0; // 2^52
-    if (!(std::fabs(value) < kWhole)) return value; // whole already, or not a number
-    return value >= 0 ? (value + kWhole) - kWhole : (value - kWhole) + kWhole;
-}
-
-// The pixel of a point, as ToPixel gives it; false where an axis does not
-// fit. Draw's own road: no optional to build and take apart per point.
-bool PixelOf(TailPoint point, int shift, Pixel& pixel) {
-    const double x = Nearest(static_cast<double>(point.x) * kPixelsAcross + shift);
-    const double y = Nearest(static_cast<double>(point.y) * kPixelsDown + shift);
-    if (!(x >= -2147483648.0 && x <= 2147483647.0 && y >= -2147483648.0 && y <= 2147483647.0)) return false;
-    pixel = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
-    return true;
-}
 
 // Tail points 10 or more apart on either axis belong to a jump, such as a wrap
 // from one wall to the opposite one, not to a stretch of swimming.
@@ -46,11 +27,12 @@ bool Joined(TailPoint p, TailPoint q) {
 
 void DrawSegment(TailPoint start, TailPoint end, int shift, DeviceContext dc, Surface& surface) {
     if (!Joined(start, end)) return;
-    Pixel from, to;
     // A segment with an end beyond the 32-bit pixel range is left out, like a jump.
-    if (!PixelOf(start, shift, from) || !PixelOf(end, shift, to)) return;
-    surface.MoveTo(dc, from.x, from.y);
-    surface.LineTo(dc, to.x, to.y);
+    const std::optional<Pixel> from = ToPixel(start, shift);
+    const std::optional<Pixel> to = ToPixel(end, shift);
+    if (!from || !to) return;
+    surface.MoveTo(dc, from->x, from->y);
+    surface.LineTo(dc, to->x, to->y);
 }
 
 // Segment k of a tail, k = 2 to 10, runs from point k - 1 (the newer) to point
@@ -73,16 +55,136 @@ void DrawTailsPlain(const Swarm& swarm, Pass pass, DeviceContext dc, Surface& su
     }
 }
 
-} // namespace
-
-std::optional<Pixel> ToPixel(TailPoint point, int shift) {
-    Pixel pixel;
-    if (!PixelOf(point, shift, pixel)) return std::nullopt;
-    return pixel;
+// The passes of a frame, in their order.
+struct Passes {
+    const Pass* first;
+    std::size_t count;
+};
+Passes PassesOf(bool threeD) {
+    static constexpr Pass kAll[] = {Pass::kShadow, Pass::kMain, Pass::kCentreLine};
+    return threeD ? Passes{kAll, 3} : Passes{kAll + 1, 1};
 }
 
+// The most lines a frame can have: one for each segment of each tail in
+// each pass.
+std::size_t RoomFor(const Swarm& swarm, bool threeD) {
+    return PassesOf(threeD).count * (Tail::kLength - 1) * static_cast<std::size_t>(std::max<int>(swarm.Count(), 0));
+}
+
+// The pen and line calls of Draw's walk over one chunk of swimmers: the
+// lines that may reach the picture, as the canvas keeps them. Its calls are
+// not virtual, so the walk has them inline.
+struct Recorder {
+    CanvasLine* out;
+    std::size_t lines = 0;
+    std::uint32_t color = kBlack;
+    std::uint32_t pixel = LineCanvas::PixelOf(kBlack);
+    int width = 0;
+    bool moved = false; // whether the position is the chunk's
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    void SetPenColor(std::uint32_t c) {
+        color = c;
+        pixel = LineCanvas::PixelOf(c);
+    }
+    void SetPenWidth(int w) { width = w; }
+    void MoveTo(DeviceContext, std::int32_t toX, std::int32_t toY) {
+        x = toX;
+        y = toY;
+        moved = true;
+    }
+    void LineTo(DeviceContext, std::int32_t toX, std::int32_t toY) {
+        const Segment segment{x, y, toX, toY, width};
+        if (LineCanvas::Reaches(segment)) out[lines++] = {segment, pixel};
+        MoveTo({}, toX, toY);
+    }
+};
+
+// A large frame as the parts of a canvas: each pass's swimmers in chunks of
+// kChunkSwimmers, chunk c being chunk c % perPass of pass c / perPass. A
+// chunk starts with the pen width the swimmer before it left; only the
+// frame's first starts with the surface's own. (No pass leans on the colour
+// before it, nor on the position.) Each run notes the pen its last chunk
+// left and the position of the last that moved it, so that the frame can
+// leave the surface's pen and position as its operations would.
+class ChunkWalk final : public LineCanvas::Parts {
+public:
+    static constexpr int kChunkSwimmers = 256;
+    static constexpr std::size_t kChunkRoom = std::size_t{kChunkSwimmers} * (Tail::kLength - 1);
+
+    ChunkWalk(const Swarm& swarm, bool threeD, int penWidth, DeviceContext dc)
+        : swarm_(swarm), passes_(PassesOf(threeD)), penWidth_(penWidth), dc_(dc),
+          perPass_((static_cast<std::size_t>(std::max<int>(swarm.Count(), 0)) + kChunkSwimmers - 1) / kChunkSwimmers) {}
+
+    std::size_t Count() const { return passes_.count * perPass_; }
+
+    std::size_t Walk(std::size_t part, std::size_t run, CanvasLine* lines) override {
+        const std::size_t pass = part / perPass_;
+        const int first = static_cast<int>(part % perPass_) * kChunkSwimmers;
+        Recorder recorder{lines};
+        recorder.width = part == 0 ? penWidth_ : WidthLeftBy(passes_.first[first > 0 ? pass : pass - 1]);
+        const int chunkEnd = std::min<int>(swarm_.Count(), first + kChunkSwimmers);
+        WalkTails(passes_.first[pass], swarm_, first, chunkEnd, dc_, recorder);
+        RunEnd& end = ends_[run];
+        end.part = part;
+        end.color = recorder.color;
+        end.width = recorder.width;
+        if (recorder.moved) {
+            end.moved = part;
+            end.x = recorder.x;
+            end.y = recorder.y;
+        }
+        return recorder.lines;
+    }
+
+    // The pen of the frame's last chunk, the position of the last that moved it.
+    void LeavePen(Surface& surface) const {
+        const RunEnd* last = nullptr;
+        const RunEnd* moved = nullptr;
+        for (const RunEnd& end : ends_) {
+            if (end.part != kNone && (last == nullptr || end.part > last->part)) last = &end;
+            if (end.moved != kNone && (moved == nullptr || end.moved > moved->moved)) moved = &end;
+        }
+        if (last != nullptr) {
+            surface.SetPenColor(last->color);
+            surface.SetPenWidth(last->width);
+        }
+        if (moved != nullptr) surface.MoveTo(dc_, moved->x, moved->y);
+    }
+
+private:
+    static constexpr std::size_t kNone = SIZE_MAX;
+    // What the chunks of one run left.
+    struct RunEnd {
+        std::size_t part = kNone; // the last chunk walked
+        std::uint32_t color = 0;
+        int width = 0;
+        std::size_t moved = kNone; // the last chunk that moved the position
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+    };
+
+    const Swarm& swarm_;
+    const Passes passes_;
+    const int penWidth_;
+    const DeviceContext dc_;
+    const std::size_t perPass_;
+    RunEnd ends_[LineCanvas::kMostRuns];
+};
+
+} // namespace
+
 void Draw(const Swarm& swarm, bool threeD, Surface& surface) {
-    if (surface.DrawTails(swarm, threeD)) return;
+    const std::size_t room = RoomFor(swarm, threeD);
+    const Surface::OwnCanvas own = surface.Canvas();
+    if (own.canvas != nullptr && own.canvas->Walks(room)) {
+        // The canvas clears, and every pass goes by chunks in its order.
+        ChunkWalk walk(swarm, threeD, own.penWidth, surface.GetDeviceContext());
+        own.canvas->DrawParts(room, walk.Count(), ChunkWalk::kChunkRoom, walk);
+        walk.LeavePen(surface);
+        return;
+    }
     surface.Clear();
     const DeviceContext dc = surface.GetDeviceContext();
     const int count = swarm.Count();

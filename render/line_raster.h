@@ -17,7 +17,7 @@ struct Segment {
 // The rows of a picture of 32-bit pixels that one call may write: rows `top`
 // to `bottom` of a picture `columns` pixels wide, row y starting at
 // `pixels + y * stride`.
-struct RowBand {
+struct PixelRows {
     std::uint32_t* pixels = nullptr;
     std::int64_t stride = 0; // pixels from one row to the next
     int columns = 0;
@@ -35,7 +35,7 @@ struct RowBand {
 //   (a - a0) * db / da + 1/2), so a tie goes down or right. A line of zero
 //   length covers its one pixel.
 // - Width w of 2 or more: the pen's disc of diameter w swept from P to Q, a
-//   band with a round end at each point. A pixel is covered when its centre
+//   strip with a round end at each point. A pixel is covered when its centre
 //   lies within w/2 of the segment. An odd width centres the disc on the
 //   pixels of the ends, an even one on their top-left corners (half a pixel
 //   up and left), so that a width of w covers w rows of a level line and w
@@ -43,13 +43,14 @@ struct RowBand {
 //   the segment, so the rule has no ties.
 bool Covers(const Segment& segment, std::int64_t px, std::int64_t py);
 
-// Sets every pixel of the band that the segment covers to `color`, row by
-// row: for each row the run of pixels it covers is worked out at once and
-// filled. The same pixels as FillSegmentPlain, for any segment.
-void FillSegment(const Segment& segment, std::uint32_t color, const RowBand& band);
+// Sets every pixel of `rows` that the segment covers to `color`, row by row:
+// for each row the run of pixels it covers is worked out at once (or read
+// from a table of the short segments' shapes) and filled. The same pixels as
+// FillSegmentPlain, for any segment (line_raster_fast.cpp).
+void FillSegment(const Segment& segment, std::uint32_t color, const PixelRows& rows);
 
-// The same by the rule alone: every pixel of the band is asked Covers. The
+// The same by the rule alone: every pixel of `rows` is asked Covers. The
 // reference that FillSegment is tested against; far too slow for frames.
-void FillSegmentPlain(const Segment& segment, std::uint32_t color, const RowBand& band);
+void FillSegmentPlain(const Segment& segment, std::uint32_t color, const PixelRows& rows);
 
 } // namespace rivuly

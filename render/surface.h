@@ -4,7 +4,7 @@
 
 namespace rivuly {
 
-class Swarm;
+class LineCanvas;
 
 // What a surface hands out for one frame's line operations. Only the surface
 // that gave it knows what it stands for.
@@ -35,12 +35,16 @@ public:
     /// Draws a solid line in the pen from the current position to (x, y), which becomes current.
     virtual void LineTo(DeviceContext dc, std::int32_t x, std::int32_t y) = 0;
 
-    /// A surface that has a faster way to a whole frame of tails than the
-    /// operations one by one may take it here: it then leaves its image, pen
-    /// and position just as Draw(swarm, threeD, *this) would by its
-    /// operations, and returns true. Otherwise it returns false and changes
-    /// nothing, and Draw issues the operations.
-    virtual bool DrawTails(const Swarm& /*swarm*/, bool /*threeD*/) { return false; }
+    /// A surface that draws its lines on a LineCanvas of its own hands it
+    /// out here, with the pen width in force, so that Draw can walk a large
+    /// frame on the canvas's worker threads; Draw then leaves the surface's
+    /// pen and position through the calls above, as its operations would.
+    /// Other surfaces hand out none.
+    struct OwnCanvas {
+        LineCanvas* canvas = nullptr;
+        int penWidth = kInitialPenWidth;
+    };
+    virtual OwnCanvas Canvas() { return {}; }
 };
 
 } // namespace rivuly

@@ -7,7 +7,7 @@
 #include "hwy/foreach_target.h" // IWYU pragma: keep
 
 #include "hwy/highway.h"
-#include "render/draw.h"
+#include "render/pixel_map.h"
 #include "render/tail_block.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -16,7 +16,7 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Every coordinate to its pixel, as PixelOf maps it: widened to double, times
+// Every coordinate to its pixel, as ToPixel maps it: widened to double, times
 // the scale of its axis, plus the shift, then to the nearest whole number with
 // ties to even. Where the pixel does not fit, the value stored is never used;
 // it is kept within the range only so that the conversion is defined.

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPointF>
 
-#include "render/raster_surface.h"
+#include "render/qt/raster_surface.h"
 
 namespace rivuly {
 

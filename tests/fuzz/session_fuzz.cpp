@@ -30,7 +30,7 @@
 #include "model/numbers.h"
 #include "model/swarm.h"
 #include "render/draw.h"
-#include "render/raster_surface.h"
+#include "render/qt/raster_surface.h"
 #include "tools/trace_session.h"
 
 namespace {

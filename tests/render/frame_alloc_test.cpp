@@ -14,7 +14,7 @@
 
 #include "model/swarm.h"
 #include "render/draw.h"
-#include "render/raster_surface.h"
+#include "render/qt/raster_surface.h"
 
 namespace {
 std::atomic<long> allocations{0};

@@ -18,7 +18,7 @@ constexpr int kRows = 61;
 
 struct Picture {
     std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kColumns * kRows, 0);
-    RowBand Band(int top = 0, int bottom = kRows - 1) { return {pixels.data(), kColumns, kColumns, top, bottom}; }
+    PixelRows Rows(int top = 0, int bottom = kRows - 1) { return {pixels.data(), kColumns, kColumns, top, bottom}; }
 };
 
 // Where the ends of a random segment lie.
@@ -72,8 +72,8 @@ TEST_P(LineRasterTest, DrawsTheRuleExactly) {
         Picture fast, plain;
         for (std::uint32_t n = 1; n <= 100; ++n) {
             const Segment s = RandomSegment(random, GetParam(), width);
-            FillSegment(s, n, fast.Band());
-            FillSegmentPlain(s, n, plain.Band());
+            FillSegment(s, n, fast.Rows());
+            FillSegmentPlain(s, n, plain.Rows());
             ASSERT_EQ(fast.pixels, plain.pixels)
                 << "width " << width << " from (" << s.x0 << ", " << s.y0 << ") to (" << s.x1 << ", " << s.y1 << ")";
         }
@@ -102,8 +102,8 @@ TEST(LineRaster, EveryShortSegmentDrawsTheRule) {
     };
     const Start starts[] = {{"middle", kSide / 2, kSide / 2}, {"top left", 1, 0}, {"bottom right", kSide - 1, kSide - 2}};
     std::vector<std::uint32_t> fast(kSide * kSide), plain(kSide * kSide);
-    const RowBand fastBand{fast.data(), kSide, kSide, 0, kSide - 1};
-    const RowBand plainBand{plain.data(), kSide, kSide, 0, kSide - 1};
+    const PixelRows fastRows{fast.data(), kSide, kSide, 0, kSide - 1};
+    const PixelRows plainRows{plain.data(), kSide, kSide, 0, kSide - 1};
     for (const Start& start : starts)
         for (int width = 1; width <= 11; ++width)
             for (int ey = -kMost; ey <= kMost; ++ey)
@@ -111,26 +111,26 @@ TEST(LineRaster, EveryShortSegmentDrawsTheRule) {
                     const Segment s{start.x, start.y, start.x + ex, start.y + ey, width};
                     std::fill(fast.begin(), fast.end(), 0);
                     std::fill(plain.begin(), plain.end(), 0);
-                    FillSegment(s, 5, fastBand);
-                    FillSegmentPlain(s, 5, plainBand);
+                    FillSegment(s, 5, fastRows);
+                    FillSegmentPlain(s, 5, plainRows);
                     ASSERT_EQ(fast, plain) << start.where << ", width " << width << ", end at (" << ex << ", " << ey
                                            << ") from the start";
                 }
 }
 
-// A band draws exactly the rows it is given, whatever rows the segment spans.
-TEST(LineRaster, BandsDrawTheirRowsOnly) {
+// A fill writes exactly the rows it is given, whatever rows the segment spans.
+TEST(LineRaster, AFillWritesTheRowsItIsGivenOnly) {
     std::mt19937 random(99);
     for (int n = 0; n < 400; ++n) {
         const Segment s = RandomSegment(random, n % 2 ? Ends::kBeyond : Ends::kShort, 1 + n % 11);
-        Picture whole, banded;
-        FillSegment(s, 7, whole.Band());
+        Picture whole, inParts;
+        FillSegment(s, 7, whole.Rows());
         for (int top = 0; top < kRows;) {
             const int bottom = std::min(kRows - 1, top + std::uniform_int_distribution<int>(0, 6)(random));
-            FillSegment(s, 7, banded.Band(top, bottom));
+            FillSegment(s, 7, inParts.Rows(top, bottom));
             top = bottom + 1;
         }
-        ASSERT_EQ(banded.pixels, whole.pixels) << "segment " << n;
+        ASSERT_EQ(inParts.pixels, whole.pixels) << "segment " << n;
     }
 }
 
@@ -155,8 +155,8 @@ TEST(LineRaster, Covers) {
         {"round end beyond the end point", {10, 10, 20, 10, 9}, 24, 10, true},
         {"and no further", {10, 10, 20, 10, 9}, 25, 10, false},
         {"round end, not square", {10, 10, 20, 10, 9}, 24, 13, false},
-        {"band side at 4 of width 9", {10, 10, 20, 10, 9}, 15, 14, true},
-        {"band side, not at 5", {10, 10, 20, 10, 9}, 15, 15, false},
+        {"strip side at 4 of width 9", {10, 10, 20, 10, 9}, 15, 14, true},
+        {"strip side, not at 5", {10, 10, 20, 10, 9}, 15, 15, false},
         {"a tie of a plain line goes down", {0, 0, 2, 1, 1}, 1, 1, true},
         {"not up", {0, 0, 2, 1, 1}, 1, 0, false},
         {"a tie of a steep line goes right", {0, 0, 1, 2, 1}, 1, 1, true},

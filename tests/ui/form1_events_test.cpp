@@ -1,6 +1,7 @@
 #define QTEST_QPA_MOUSE_HANDLING // pointer events take the window system's road, grabs included
 #include <QApplication>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -12,7 +13,7 @@
 #include <optional>
 
 #include "render/draw.h"
-#include "render/raster_surface.h"
+#include "render/qt/raster_surface.h"
 #include "ui/form1.h"
 #include "ui/pace_timer.h"
 #include "ui/picture_surface.h"
@@ -336,7 +337,10 @@ private slots:
         for (int i = 0; i < 3; ++i) QVERIFY(ticks.wait(2000)); // a few ticks in, tails are under way
         Swarm expected = form_->State();
         expected.StartTimer = nullptr;
-        RasterSurface expectedSurface = pic_->Surface();
+        // A surface over the same photograph, whose pen the frame of the
+        // same swarm leaves as it left the window's.
+        RasterSurface expectedSurface(QPixmap(QStringLiteral(":/water.jpg")).toImage());
+        Draw(expected, threeD, expectedSurface);
         QVERIFY(ticks.wait(2000));
         expected.Tick(pin);
         Draw(expected, threeD, expectedSurface);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "render/raster_surface.h"
+#include "render/qt/raster_surface.h"
 #include "ui/picture_surface.h"
 
 namespace rivuly {

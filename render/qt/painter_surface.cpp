@@ -1,4 +1,4 @@
-#include "render/painter_surface.h"
+#include "render/qt/painter_surface.h"
 
 #include <QPen>
 #include <cstring>

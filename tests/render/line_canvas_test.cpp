@@ -1,0 +1,462 @@
+// The canvas's ways to a frame (as the lines come, kept for the end, in runs
+// and layers, walked on the workers) held to one thread's picture, pixel for
+// pixel; its clears and its changed tiles after frames of every shape.
+#include <gtest/gtest.h>
+
+#include <tbb/task_arena.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/swarm.h"
+#include "render/draw.h"
+#include "render/line_canvas.h"
+#include "running_swarm.h"
+
+namespace rivuly {
+namespace {
+
+constexpr int kSize = LineCanvas::kSize;
+using Picture = std::vector<std::uint32_t>;
+using Pixels = std::set<std::pair<int, int>>; // (x, y)
+
+constexpr std::uint32_t kBlack = LineCanvas::PixelOf(0);
+const DeviceContext kDc{1};
+
+// A different pixel at every place of the picture.
+Picture Pattern() {
+    Picture picture(std::size_t{kSize} * kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            picture[std::size_t{kSize} * y + x] =
+                0xff000000u | (x % 256) << 16 | (y % 256) << 8 | ((x / 256) * 64 + y / 256);
+    return picture;
+}
+
+// The places where the picture differs from `other`, or from `pixel`.
+Pixels Differing(const Picture& picture, const Picture& other) {
+    Pixels differing;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if (picture[std::size_t{kSize} * y + x] != other[std::size_t{kSize} * y + x]) differing.insert({x, y});
+    return differing;
+}
+Pixels Differing(const Picture& picture, std::uint32_t pixel) {
+    return Differing(picture, Picture(picture.size(), pixel));
+}
+
+// A surface over a canvas, as the window's raster surface is over its own:
+// the pen and the position here, the lines on the canvas.
+class CanvasSurface : public Surface {
+public:
+    explicit CanvasSurface(const Picture& background = Pattern())
+        : background_(background), pixels_(background), canvas_(pixels_.data(), background_.data()) {}
+
+    void Clear() override { canvas_.Clear(); }
+    DeviceContext GetDeviceContext() override { return kDc; }
+    void SetPenColor(std::uint32_t color) override { pixel_ = LineCanvas::PixelOf(color); }
+    void SetPenWidth(int width) override { width_ = width; }
+    void MoveTo(DeviceContext, std::int32_t x, std::int32_t y) override {
+        x_ = x;
+        y_ = y;
+    }
+    void LineTo(DeviceContext, std::int32_t x, std::int32_t y) override {
+        canvas_.Draw({x_, y_, x, y, width_}, pixel_);
+        MoveTo(kDc, x, y);
+    }
+    OwnCanvas Canvas() override { return {&canvas_, width_}; }
+
+    LineCanvas& Lines() { return canvas_; }
+    // What the canvas shows, everything drawn so far included.
+    const Picture& Shown() {
+        canvas_.Finish();
+        return pixels_;
+    }
+
+private:
+    const Picture background_;
+    Picture pixels_;
+    LineCanvas canvas_;
+    std::uint32_t pixel_ = kBlack;
+    int width_ = kInitialPenWidth;
+    std::int32_t x_ = 0;
+    std::int32_t y_ = 0;
+};
+
+void Line(Surface& surface, int width, Pixel a, Pixel b) {
+    surface.SetPenWidth(width);
+    surface.MoveTo(kDc, a.x, a.y);
+    surface.LineTo(kDc, b.x, b.y);
+}
+
+// Frames of very different shapes, each starting with its clear. Each sets
+// its pen first, so that it looks the same whatever frame came before.
+struct Frame {
+    const char* name;
+    std::function<void(Surface&)> draw;
+};
+
+std::vector<Frame> FramesOfEveryShape() {
+    const auto swarm = std::make_shared<Swarm>(RunningSwarm(100, 300));
+    return {
+        {"a swarm, 3D",
+         [swarm](Surface& s) {
+             s.SetPenWidth(1);
+             Draw(*swarm, true, s);
+         }},
+        {"a swarm, flat", [swarm](Surface& s) { Draw(*swarm, false, s); }},
+        {"nothing", [](Surface& s) { s.Clear(); }},
+        {"the edges and beyond",
+         [](Surface& s) {
+             s.Clear();
+             s.SetPenColor(0x0000ff00);
+             Line(s, 9, {0, 0}, {620, 0});
+             Line(s, 8, {620, 0}, {620, 620});
+             Line(s, 7, {620, 620}, {0, 620});
+             Line(s, 2, {0, 620}, {0, 0});
+             Line(s, 1, {-50, 300}, {700, 301});
+             Line(s, 9, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX});
+             Line(s, 5, {-3, 700}, {-3, -80});
+         }},
+        {"dots in the corners",
+         [](Surface& s) {
+             s.Clear();
+             s.SetPenColor(0x00ff00ff);
+             for (const Pixel at : {Pixel{0, 0}, Pixel{620, 0}, Pixel{0, 620}, Pixel{620, 620}})
+                 for (const int width : {1, 2, 9}) Line(s, width, at, at);
+         }},
+        {"one long thin line",
+         [](Surface& s) {
+             s.Clear();
+             s.SetPenColor(0x00808080);
+             Line(s, 1, {3, 610}, {617, 15});
+         }},
+    };
+}
+
+// The changed tiles, as a region of rectangles would hold them.
+bool Holds(const LineCanvas::Tiles& tiles, int x, int y) {
+    return tiles.all || (tiles.rows[y / LineCanvas::kTileHeight] >> (x / LineCanvas::kTileWidth) & 1) != 0;
+}
+bool None(const LineCanvas::Tiles& tiles) {
+    if (tiles.all) return false;
+    for (const std::uint64_t row : tiles.rows)
+        if (row != 0) return false;
+    return true;
+}
+int Stretches(const LineCanvas::Tiles& tiles) {
+    int stretches = 0;
+    tiles.ForEachStretch([&stretches](int, int, int, int) { ++stretches; });
+    return stretches;
+}
+
+struct RunsCase {
+    const char* name;
+    int count;
+    int ticks;
+    int runs;
+    bool threeDFirst;
+    bool walked;
+};
+
+class RunsTest : public ::testing::TestWithParam<RunsCase> {};
+
+// A large frame is kept from the size of the frame before, so each surface
+// draws a few frames of a running swarm; the pictures agree at every frame.
+// The worker threads are eight whatever the machine, so that the runs are
+// as many as the rows ask for.
+TEST_P(RunsTest, RunsDrawWhatOneThreadDraws) {
+    const RunsCase& c = GetParam();
+    Swarm swarm = RunningSwarm(c.count, c.ticks);
+    CanvasSurface one;
+    one.Lines().SetSharing(LineCanvas::kOneThread);
+    CanvasSurface shared;
+    shared.Lines().SetSharing({c.runs, 0, 4096, c.walked ? 0 : SIZE_MAX});
+    tbb::task_arena eight(8);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (const bool threeD : {c.threeDFirst, !c.threeDFirst}) {
+            Draw(swarm, threeD, one);
+            eight.execute([&] {
+                Draw(swarm, threeD, shared);
+                shared.Lines().Finish();
+            });
+            ASSERT_EQ(Differing(shared.Shown(), one.Shown()).size(), 0u) << "frame " << frame << ", 3D " << threeD;
+        }
+        swarm.Tick(false);
+    }
+    EXPECT_LT(Differing(one.Shown(), kBlack).size(), one.Shown().size()); // black lines drawn
+}
+
+// Without the 3D look a frame has 9 lines a swimmer, with it 27; the runs
+// are cut by the size of the frame before. Three times the lines of the
+// frame before are more than their room, which grows while runs are under
+// way. The walk on the workers goes from the first frame of a new surface
+// (whose pen starts 2 wide) on.
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RunsTest,
+    ::testing::Values(RunsCase{"HundredAtStartUpKeptInOneRun", 100, 12, 16, true, false},
+                      RunsCase{"ThousandBunchedAtTheirHomesUpToSixRuns", 1000, 12, 16, true, false},
+                      RunsCase{"ThousandSpreadOutUpToSixRuns", 1000, 300, 16, true, false},
+                      RunsCase{"TwoThousandInTwoRuns", 2000, 40, 2, true, false},
+                      RunsCase{"ThousandFramesGrowingThreefold", 1000, 40, 16, false, false},
+                      RunsCase{"WalkedHundredInOneRun", 100, 12, 16, true, true},
+                      RunsCase{"WalkedThousandBunchedAtTheirHomes", 1000, 12, 16, true, true},
+                      RunsCase{"WalkedThousandSpreadOutFramesGrowingThreefold", 1000, 300, 16, false, true},
+                      RunsCase{"WalkedThreeThousandInTwoRuns", 3000, 40, 2, true, true}),
+    [](const ::testing::TestParamInfo<RunsCase>& info) { return std::string(info.param.name); });
+
+struct PenCase {
+    const char* name;
+    bool threeD;
+    int jumping;
+};
+
+class WalkedPenTest : public ::testing::TestWithParam<PenCase> {};
+
+// A frame walked on the workers leaves the surface's pen and position as
+// the operations one by one do: a line drawn after it with neither shows
+// the same. The chunks of 256 swimmers at the end make no segment (every
+// tail a run of jumps), so the position comes from a chunk further back;
+// the 100 swimmers before them leave their lines above the picture, which
+// moves the position all the same.
+TEST_P(WalkedPenTest, AWalkedFrameLeavesThePenAsTheOperationsDo) {
+    const PenCase& c = GetParam();
+    // Level tails 3 units apart on a grid, the pen's widths of every swimmer
+    // in sight, then the 100 above the picture, then the jumping ones.
+    Swarm swarm;
+    swarm.Rebuild("1100");
+    const int count = swarm.Count();
+    for (int i = 0; i < count; ++i)
+        for (int age = 0; age < Tail::kLength; ++age)
+            swarm.Tail().At(age, i) = {3.0f * static_cast<float>(i % 31) + 0.2f * age,
+                                       3.0f * static_cast<float>(i / 31)};
+    for (int i = count - c.jumping; i < count; ++i)
+        for (int age = 0; age < Tail::kLength; ++age) swarm.Tail().At(age, i) = {15.0f * age, 50};
+    for (int i = count - c.jumping - 100; i < count - c.jumping; ++i)
+        for (int age = 0; age < Tail::kLength; ++age)
+            swarm.Tail().At(age, i) = {static_cast<float>(i % 50) + age, -20};
+    CanvasSurface one;
+    one.Lines().SetSharing(LineCanvas::kOneThread);
+    CanvasSurface walked;
+    walked.Lines().SetSharing({16, 0, 4096, 0});
+    const std::size_t room = std::size_t{c.threeD ? 27u : 9u} * static_cast<std::size_t>(count);
+    tbb::task_arena eight(8);
+    for (CanvasSurface* surface : {&one, &walked}) {
+        // Only the frame's first segment is drawn in this width; a chunk
+        // after the first starts with the width the swimmer before it left.
+        surface->SetPenWidth(9);
+        eight.execute([&] {
+            EXPECT_EQ(surface->Lines().Walks(room), surface == &walked);
+            Draw(swarm, c.threeD, *surface);
+        });
+        surface->LineTo(kDc, 300, 200);
+        surface->LineTo(kDc, 310, 600);
+    }
+    EXPECT_EQ(Differing(walked.Shown(), one.Shown()).size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, WalkedPenTest,
+                         ::testing::Values(PenCase{"ThreeDTheLastTwoChunksJumping", true, 512},
+                                           PenCase{"FlatTheLastChunkJumping", false, 256},
+                                           PenCase{"ThreeDNoneJumping", true, 0}),
+                         [](const ::testing::TestParamInfo<PenCase>& info) { return std::string(info.param.name); });
+
+// On a canvas that keeps lines for the end of the frame, reading the picture
+// draws them, and a clear drops those not yet drawn.
+TEST(LineCanvas, AFrameIsDrawnWhenItIsRead) {
+    CanvasSurface surface;
+    surface.Lines().SetSharing({16, 0, 4096});
+    surface.SetPenColor(0);
+    Line(surface, 3, {10, 10}, {20, 10});
+    surface.Clear();
+    Line(surface, 1, {30, 30}, {32, 30});
+    EXPECT_EQ(Differing(surface.Shown(), Pattern()), (Pixels{{30, 30}, {31, 30}, {32, 30}}));
+    // Lines after a finished frame go over it.
+    Line(surface, 1, {30, 31}, {30, 31});
+    surface.Lines().Finish();
+    EXPECT_EQ(Differing(surface.Shown(), Pattern()).size(), 4u);
+}
+
+// A frame whose runs are under way is finished when it is read, and the
+// canvas goes on from it; a clear at such a time leaves nothing of the frame.
+TEST(LineCanvas, AFrameUnderWayIsFinishedOrClearedAway) {
+    const Swarm swarm = RunningSwarm(1000, 40);
+    CanvasSurface one;
+    one.Lines().SetSharing(LineCanvas::kOneThread);
+    CanvasSurface shared;
+    shared.Lines().SetSharing({16, 0, 4096});
+    tbb::task_arena eight(8);
+    eight.execute([&] {
+        for (CanvasSurface* surface : {&one, &shared}) {
+            Draw(swarm, true, *surface);
+            Draw(swarm, true, *surface); // kept: the frame before was large
+        }
+        EXPECT_TRUE(shared.Lines().Unfinished());
+        EXPECT_EQ(Differing(shared.Shown(), one.Shown()).size(), 0u);
+        Draw(swarm, false, shared);
+        Draw(swarm, false, one);
+        EXPECT_EQ(Differing(shared.Shown(), one.Shown()).size(), 0u);
+        // A clear while the runs are under way: only the new frame shows.
+        Draw(swarm, true, shared);
+        EXPECT_TRUE(shared.Lines().Unfinished());
+        Draw(swarm, false, shared);
+        EXPECT_EQ(Differing(shared.Shown(), one.Shown()).size(), 0u);
+    });
+}
+
+// A clear puts the background back only where the lines before it reached;
+// whatever they were, the next frame looks as it does on a fresh canvas.
+TEST(LineCanvas, AClearLeavesNothingOfAnyFrameBefore) {
+    const std::vector<Frame> frames = FramesOfEveryShape();
+    for (const Frame& last : frames) {
+        CanvasSurface fresh;
+        last.draw(fresh);
+        const Picture expected = fresh.Shown();
+        for (const Frame& before : frames) {
+            CanvasSurface surface;
+            before.draw(surface);
+            before.draw(surface); // the first clear had nothing to put back
+            last.draw(surface);
+            EXPECT_EQ(Differing(surface.Shown(), expected).size(), 0u) << before.name << ", then " << last.name;
+        }
+    }
+}
+
+// Frames one after another, of every shape: the last shows as on a fresh
+// canvas, and so does the same frame again.
+TEST(LineCanvas, AClearLeavesNothingOfAChainOfFrames) {
+    const std::vector<Frame> frames = FramesOfEveryShape();
+    CanvasSurface fresh;
+    frames[5].draw(fresh);
+    const Picture expected = fresh.Shown();
+
+    CanvasSurface surface;
+    frames[0].draw(surface);
+    frames[3].draw(surface);
+    frames[5].draw(surface);
+    EXPECT_EQ(Differing(surface.Shown(), expected).size(), 0u);
+    frames[5].draw(surface);
+    EXPECT_EQ(Differing(surface.Shown(), expected).size(), 0u);
+}
+
+// Frames kept for their end, or walked on the workers, draw with no note of
+// where: the first frame drawn as it comes after them clears the whole picture.
+TEST(LineCanvas, AClearAfterKeptFramesLeavesNothingOfThem) {
+    const std::vector<Frame> frames = FramesOfEveryShape();
+    const Frame& swarm = frames[0];
+    CanvasSurface fresh;
+    frames[4].draw(fresh);
+    const Picture expected = fresh.Shown();
+
+    CanvasSurface surface;
+    surface.Lines().SetSharing({1, 1000, SIZE_MAX}); // a frame after one of 1,000 lines or more is kept
+    swarm.draw(surface);                             // as it comes
+    swarm.draw(surface);                             // kept
+    EXPECT_TRUE(surface.Lines().Unfinished());
+    frames[3].draw(surface); // kept, as the frame before was large
+    EXPECT_TRUE(surface.Lines().Unfinished());
+    surface.Lines().Finish();
+    frames[4].draw(surface); // as it comes: the frame before was small
+    EXPECT_FALSE(surface.Lines().Unfinished());
+    EXPECT_EQ(Differing(surface.Shown(), expected).size(), 0u);
+
+    // A frame walked on the workers, and the next drawn as it comes.
+    CanvasSurface walking;
+    walking.Lines().SetSharing({8, SIZE_MAX, 1000, 1000});
+    tbb::task_arena eight(8);
+    eight.execute([&] {
+        frames[4].draw(walking);
+        swarm.draw(walking);
+        frames[4].draw(walking);
+    });
+    EXPECT_EQ(Differing(walking.Shown(), expected).size(), 0u);
+}
+
+// The changes taken after a frame hold every pixel that differs from the
+// picture at the last take, whatever the frame before; small frames change
+// little of it.
+TEST(LineCanvas, TheChangesHoldEveryPixelThatChanged) {
+    const std::vector<Frame> frames = FramesOfEveryShape();
+    constexpr int kTileColumns = (kSize + LineCanvas::kTileWidth - 1) / LineCanvas::kTileWidth;
+    for (const Frame& before : frames) {
+        for (const Frame& last : frames) {
+            const std::string name = std::string(before.name) + ", then " + last.name;
+            CanvasSurface surface;
+            EXPECT_TRUE(surface.Lines().TakeChanges().all);
+            EXPECT_TRUE(None(surface.Lines().TakeChanges()));
+            before.draw(surface);
+            const Picture shown = surface.Shown();
+            const LineCanvas::Tiles first = surface.Lines().TakeChanges();
+            last.draw(surface);
+            const LineCanvas::Tiles changes = surface.Lines().TakeChanges();
+            for (const auto& [x, y] : Differing(surface.Shown(), shown))
+                ASSERT_TRUE(Holds(changes, x, y)) << name << ": " << x << "," << y;
+            // Within the picture.
+            for (const std::uint64_t row : changes.rows) EXPECT_EQ(row >> kTileColumns, 0u) << name;
+            if (before.name == frames[2].name && last.name == frames[2].name) {
+                EXPECT_TRUE(None(changes));
+            }
+            if (before.name == frames[4].name) {
+                EXPECT_EQ(Stretches(first), 4); // one tile in each corner
+            }
+        }
+    }
+    // A frame of dots after the same frame changes only their four corners.
+    CanvasSurface surface;
+    frames[4].draw(surface);
+    surface.Lines().TakeChanges();
+    frames[4].draw(surface);
+    const LineCanvas::Tiles corners = surface.Lines().TakeChanges();
+    EXPECT_FALSE(corners.all);
+    EXPECT_EQ(Stretches(corners), 4);
+    corners.ForEachStretch([](int, int, int width, int height) {
+        EXPECT_LE(width, 16);
+        EXPECT_LE(height, 8);
+    });
+}
+
+// Lines kept for the end of the frame, or walked on the workers, go where
+// they will: after them, and after the clear that follows them, the whole
+// picture has changed.
+TEST(LineCanvas, AfterKeptFramesAllHasChanged) {
+    const std::vector<Frame> frames = FramesOfEveryShape();
+    CanvasSurface surface;
+    LineCanvas& canvas = surface.Lines();
+    canvas.SetSharing({1, 1000, SIZE_MAX}); // a frame after one of 1,000 lines or more is kept
+    frames[0].draw(surface);
+    canvas.TakeChanges();
+    frames[0].draw(surface); // kept
+    EXPECT_TRUE(canvas.TakeChanges().all);
+    frames[4].draw(surface); // kept, as the frame before was large
+    EXPECT_TRUE(canvas.TakeChanges().all);
+    frames[4].draw(surface); // as it comes: the whole background back
+    EXPECT_TRUE(canvas.TakeChanges().all);
+    frames[4].draw(surface);
+    EXPECT_EQ(Stretches(canvas.TakeChanges()), 4);
+
+    // So it is after a frame walked on the workers.
+    CanvasSurface walking;
+    LineCanvas& walked = walking.Lines();
+    walked.SetSharing({8, SIZE_MAX, 1000, 1000});
+    tbb::task_arena eight(8);
+    eight.execute([&] {
+        frames[4].draw(walking);
+        walked.TakeChanges();
+        frames[0].draw(walking);
+    });
+    EXPECT_TRUE(walked.TakeChanges().all);
+    frames[4].draw(walking);
+    EXPECT_TRUE(walked.TakeChanges().all);
+    frames[4].draw(walking);
+    EXPECT_EQ(Stretches(walked.TakeChanges()), 4);
+}
+
+} // namespace
+} // namespace rivuly
