@@ -97,6 +97,13 @@ void BlendSumsPlain(std::span<Swimmer> swimmers) {
 
 namespace {
 
+// The edges of the hand-overs to the workers and back, for ThreadSanitizer
+// (tsan_edges.h), at addresses a task finds before it reads anything of its
+// own: oneTBB hands a task's memory on out of ThreadSanitizer's sight, so a
+// task's first read of its captures would look unguarded.
+char forkEdge = 0;
+char joinEdge = 0;
+
 // The pass over threads, each pair's weight computed once. Row block R takes
 // in column block K at step R + K, so the tile between blocks T and J
 // (J <= T) serves both at the same step T + J. A tile can run once both of
@@ -117,10 +124,13 @@ public:
     static std::size_t TileCount(std::size_t n) { return BlockCount(n) * (BlockCount(n) + 1) / 2; }
 
     void Run() {
-        HandOver(&fork_);
-        tasks_.run([this] { RunFrom(0, 0); });
+        HandOver(&forkEdge);
+        tasks_.run([this] {
+            TakeOver(&forkEdge);
+            RunFrom(0, 0);
+        });
         tasks_.wait();
-        TakeOver(&join_);
+        TakeOver(&joinEdge);
     }
 
 private:
@@ -147,8 +157,11 @@ private:
         TileSchedule& schedule = *chain.schedule;
         const std::size_t t = chain.t, j = j0 / kBlendBlock;
         if (t + 1 < schedule.blocks_ && schedule.Ready(t + 1, j)) {
-            HandOver(&schedule.fork_);
-            schedule.tasks_.run([&schedule, t, j] { schedule.RunFrom(t + 1, j); });
+            HandOver(&forkEdge);
+            schedule.tasks_.run([&schedule, t, j] {
+                TakeOver(&forkEdge);
+                schedule.RunFrom(t + 1, j);
+            });
         }
     }
 
@@ -159,9 +172,9 @@ private:
 
     // Runs tile (t, j) and the tiles of row block t it can take on after it;
     // hands block t on to its next tile, here if it is ready, and every
-    // other block it met on to theirs, each as a task of its own.
+    // other block it met on to theirs, each as a task of its own. Its task
+    // has taken the hand-over first.
     void RunFrom(std::size_t t, std::size_t j) {
-        TakeOver(&fork_);
         for (;;) {
             alignas(64) double tile[kTile];
             Chain chain{this, t};
@@ -175,46 +188,42 @@ private:
             t = tt;
             j = tj;
         }
-        HandOver(&join_);
+        HandOver(&joinEdge);
     }
 
     const BlendColumns& columns_;
     std::size_t blocks_;
     std::span<std::uint8_t> waiting_;
     tbb::task_group tasks_;
-    char fork_ = 0; // the edges of the hand-overs for ThreadSanitizer
-    char join_ = 0;
 };
 
 void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns, std::span<std::uint8_t> waiting) {
     const std::size_t n = swimmers.size();
     TileSchedule(swimmers, columns, waiting).Run();
-    const char fork = 0, join = 0;
-    HandOver(&fork);
+    HandOver(&forkEdge);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
-                          TakeOver(&fork);
+                          TakeOver(&forkEdge);
                           CopyBack(swimmers, columns, rows.begin(), rows.end());
-                          HandOver(&join);
+                          HandOver(&joinEdge);
                       });
-    TakeOver(&join);
+    TakeOver(&joinEdge);
 }
 
 // The pass over threads row by row, every pair's weight computed twice: each
 // row reads only the copies in `columns`, and writes only its own swimmer's
 // sums.
 void BlendRowsOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns) {
-    const char fork = 0, join = 0;
-    HandOver(&fork);
+    HandOver(&forkEdge);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, swimmers.size(), kRowsPerTask),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
-                          TakeOver(&fork);
+                          TakeOver(&forkEdge);
                           HWY_DYNAMIC_DISPATCH(BlendRows)(columns, rows.begin(), rows.end());
                           CopyBack(swimmers, columns, rows.begin(), rows.end());
-                          HandOver(&join);
+                          HandOver(&joinEdge);
                       },
                       tbb::simple_partitioner());
-    TakeOver(&join);
+    TakeOver(&joinEdge);
 }
 
 } // namespace
