@@ -104,24 +104,40 @@ namespace {
 char forkEdge = 0;
 char joinEdge = 0;
 
-// The pass over threads, each pair's weight computed once. Row block R takes
-// in column block K at step R + K, so the tile between blocks T and J
-// (J <= T) serves both at the same step T + J. A tile can run once both of
-// its blocks have finished their previous step; it then hands each block on
-// to its next tile. Tiles of different blocks run side by side, and every
-// swimmer still takes its column blocks in ascending order.
+// The pass over threads, each pair's weight computed once. The swimmers go
+// in spans of `span` blocks. Row span R takes in column span K at step
+// R + K, so the square of tiles between spans T and J (J <= T) serves both at
+// the same step T + J. A square can run once both of its spans have finished
+// their previous step; it then hands each span on to its next square.
+// Squares of different spans run side by side, and every swimmer still takes
+// its column blocks in ascending order: inside a square the row blocks of T go
+// in ascending order, each through the column blocks of J in ascending order.
+//
+// With spans of one block a square is one tile, and a tile runs on into the
+// next tile of its row block inside the kernel's pipeline when that tile
+// waits for nothing else, so that the kernel's stages do not start and stop
+// at every tile. Wider spans keep a column block's sums on one core for
+// `span` tiles, where a tile of one block finds them last written on
+// another core, at the cost of fewer squares to run side by side at the
+// start and the end of the pass.
 class TileSchedule {
 public:
-    TileSchedule(std::span<Swimmer> swimmers, const BlendColumns& columns, std::span<std::uint8_t> waiting)
-        : columns_(columns), blocks_(BlockCount(swimmers.size())), waiting_(waiting) {
-        for (std::size_t t = 0; t < blocks_; ++t) {
+    TileSchedule(std::span<Swimmer> swimmers, const BlendColumns& columns, std::span<std::uint8_t> waiting,
+                 std::size_t span)
+        : columns_(columns), count_(swimmers.size()), span_(span), spans_(SpanCount(swimmers.size(), span)),
+          waiting_(waiting) {
+        for (std::size_t t = 0; t < spans_; ++t) {
             waiting_[Index(t, t)] = t >= 1 ? 1 : 0;
             for (std::size_t j = 0; j < t; ++j) waiting_[Index(t, j)] = static_cast<std::uint8_t>(1 + (j >= 1 ? 1 : 0));
         }
     }
 
-    static std::size_t BlockCount(std::size_t n) { return (n + kBlendBlock - 1) / kBlendBlock; }
-    static std::size_t TileCount(std::size_t n) { return BlockCount(n) * (BlockCount(n) + 1) / 2; }
+    static std::size_t SpanCount(std::size_t n, std::size_t span) {
+        return (n + kBlendBlock * span - 1) / (kBlendBlock * span);
+    }
+    static std::size_t SquareCount(std::size_t n, std::size_t span) {
+        return SpanCount(n, span) * (SpanCount(n, span) + 1) / 2;
+    }
 
     void Run() {
         HandOver(&forkEdge);
@@ -136,13 +152,30 @@ public:
 private:
     static std::size_t Index(std::size_t t, std::size_t j) { return t * (t + 1) / 2 + j; }
 
-    // True once the last of the tile's earlier steps has told it.
+    // True once the last of the square's earlier steps has told it.
     bool Ready(std::size_t t, std::size_t j) {
         return std::atomic_ref<std::uint8_t>(waiting_[Index(t, j)]).fetch_sub(1, std::memory_order_acq_rel) == 1;
     }
 
-    // Takes tile (t, j) into the run of the tile before it in row block t,
-    // if that run is all the tile still waits for.
+    // Starts square (t, j) as a task of its own once it is ready.
+    void Tell(std::size_t t, std::size_t j) {
+        if (t < spans_ && Ready(t, j)) {
+            HandOver(&forkEdge);
+            tasks_.run([this, t, j] {
+                TakeOver(&forkEdge);
+                RunFrom(t, j);
+            });
+        }
+    }
+
+    struct Chain {
+        TileSchedule* schedule;
+        std::size_t t;   // one block: the row block
+        std::size_t end; // wider spans: where the square's columns end for the row block
+    };
+
+    // One block: takes tile (t, j) into the run of the tile before it in row
+    // block t, if that run is all the tile still waits for.
     static bool Extend(void* self, std::size_t j0) {
         const Chain& chain = *static_cast<Chain*>(self);
         std::uint8_t last = 1;
@@ -150,39 +183,49 @@ private:
             .compare_exchange_strong(last, 0, std::memory_order_acq_rel);
     }
 
-    // Tile (t, j) is done: block j meets block t + 1 next, as a task of its
-    // own once that tile is ready.
+    // One block: tile (t, j) is done, and block j meets block t + 1 next.
     static void Done(void* self, std::size_t j0) {
         const Chain& chain = *static_cast<Chain*>(self);
-        TileSchedule& schedule = *chain.schedule;
-        const std::size_t t = chain.t, j = j0 / kBlendBlock;
-        if (t + 1 < schedule.blocks_ && schedule.Ready(t + 1, j)) {
-            HandOver(&forkEdge);
-            schedule.tasks_.run([&schedule, t, j] {
-                TakeOver(&forkEdge);
-                schedule.RunFrom(t + 1, j);
-            });
-        }
+        chain.schedule->Tell(chain.t + 1, j0 / kBlendBlock);
     }
 
-    struct Chain {
-        TileSchedule* schedule;
-        std::size_t t;
-    };
+    // Wider spans: the run goes on through the columns of the square.
+    static bool ExtendInSquare(void* self, std::size_t j0) { return j0 < static_cast<Chain*>(self)->end; }
+    static void DoneInSquare(void*, std::size_t) {}
 
-    // Runs tile (t, j) and the tiles of row block t it can take on after it;
-    // hands block t on to its next tile, here if it is ready, and every
-    // other block it met on to theirs, each as a task of its own. Its task
-    // has taken the hand-over first.
+    // Runs square (t, j); returns where the column block of the last tile run
+    // starts, in spans.
+    std::size_t RunSquare(std::size_t t, std::size_t j, double* tile) {
+        if (span_ == 1) {
+            Chain chain{this, t, 0};
+            const BlendTileChain hooks{&TileSchedule::Extend, &TileSchedule::Done, &chain};
+            return HWY_DYNAMIC_DISPATCH(BlendTile)(columns_, t * kBlendBlock, j * kBlendBlock, tile, &hooks) /
+                   kBlendBlock;
+        }
+        const std::size_t width = kBlendBlock * span_;
+        const std::size_t j0 = j * width;
+        const std::size_t end = std::min(count_, (t + 1) * width);
+        for (std::size_t t0 = t * width; t0 < end; t0 += kBlendBlock) {
+            // In the own square each row block takes the blocks of its span
+            // below it, then its own tile.
+            Chain chain{this, t, t == j ? t0 : j0 + width};
+            const BlendTileChain hooks{&TileSchedule::ExtendInSquare, &TileSchedule::DoneInSquare, &chain};
+            if (j0 < chain.end) HWY_DYNAMIC_DISPATCH(BlendTile)(columns_, t0, j0, tile, &hooks);
+            if (t == j) HWY_DYNAMIC_DISPATCH(BlendTile)(columns_, t0, t0, tile, nullptr);
+        }
+        if (t != j) Tell(t + 1, j);
+        return j;
+    }
+
+    // Runs square (t, j) and hands span t on to its next square, here if it
+    // is ready, and every other span it met on to theirs, each as a task of
+    // its own. The own square tells no other span: it meets span t + 1 next.
+    // Its task has taken the hand-over first.
     void RunFrom(std::size_t t, std::size_t j) {
         for (;;) {
             alignas(64) double tile[kTile];
-            Chain chain{this, t};
-            const BlendTileChain hooks{&TileSchedule::Extend, &TileSchedule::Done, &chain};
-            j = HWY_DYNAMIC_DISPATCH(BlendTile)(columns_, t * kBlendBlock, j * kBlendBlock, tile, &hooks) /
-                kBlendBlock;
-            // The own tile tells no other block: it meets block t + 1 next.
-            if (j + 1 >= blocks_) break;
+            j = RunSquare(t, j, tile);
+            if (j + 1 >= spans_) break;
             const std::size_t tt = std::max(t, j + 1), tj = std::min(t, j + 1);
             if (!Ready(tt, tj)) break;
             t = tt;
@@ -192,14 +235,17 @@ private:
     }
 
     const BlendColumns& columns_;
-    std::size_t blocks_;
+    std::size_t count_;
+    std::size_t span_;
+    std::size_t spans_;
     std::span<std::uint8_t> waiting_;
     tbb::task_group tasks_;
 };
 
-void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns, std::span<std::uint8_t> waiting) {
+void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns, BlendScratch& scratch,
+                           std::size_t span) {
     const std::size_t n = swimmers.size();
-    TileSchedule(swimmers, columns, waiting).Run();
+    TileSchedule(swimmers, columns, scratch.Waiting(TileSchedule::SquareCount(n, span)), span).Run();
     HandOver(&forkEdge);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
                       [&](const tbb::blocked_range<std::size_t>& rows) {
@@ -239,10 +285,23 @@ void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads 
         HWY_DYNAMIC_DISPATCH(BlendAll)(columns);
         CopyBack(swimmers, columns, 0, n);
     } else if (n >= kTiledBlendFrom && HWY_DYNAMIC_DISPATCH(BlendPairsOnce)()) {
-        BlendTilesOverThreads(swimmers, columns, scratch.Waiting(TileSchedule::TileCount(n)));
+        BlendTilesOverThreads(swimmers, columns, scratch, BlendTileSpan(n));
     } else {
         BlendRowsOverThreads(swimmers, columns);
     }
+}
+
+std::size_t BlendTileSpan(std::size_t n) {
+    return std::max<std::size_t>(1, TileSchedule::SpanCount(n, 1) / kBlendSpansAtLeast);
+}
+
+void BlendSumsTiled(std::span<Swimmer> swimmers, BlendScratch& scratch, std::size_t span) {
+    const BlendColumns columns = scratch.Fill(swimmers);
+    if (!columns.finite || !HWY_DYNAMIC_DISPATCH(BlendPairsOnce)()) {
+        BlendSumsPlain(swimmers);
+        return;
+    }
+    BlendTilesOverThreads(swimmers, columns, scratch, std::max<std::size_t>(span, 1));
 }
 
 std::int64_t BlendTarget() { return HWY_DYNAMIC_DISPATCH(BlendTarget)(); }

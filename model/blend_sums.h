@@ -47,4 +47,18 @@ void BlendRoundTame(std::span<const double> in, std::span<double> out);
 inline constexpr std::size_t kThreadedBlendFrom = 256;
 inline constexpr std::size_t kTiledBlendFrom = 2048;
 
+// Tile by tile, each task takes a square of tiles `span` blocks on a side:
+// as many blocks as keep at least this many spans across the swarm, and at
+// least one (see BlendTileSpan).
+inline constexpr std::size_t kBlendSpansAtLeast = 160;
+
+// The span of the pass tile by tile over threads for `n` swimmers.
+std::size_t BlendTileSpan(std::size_t n);
+
+// The pass tile by tile over threads, as BlendSums runs it from
+// kTiledBlendFrom on, with squares of `span` blocks on a side whatever the
+// count: the same bits for every span.
+/* on entry x == ox, y == oy and wsum == 0 for every swimmer */
+void BlendSumsTiled(std::span<Swimmer> swimmers, BlendScratch& scratch, std::size_t span);
+
 } // namespace rivuly

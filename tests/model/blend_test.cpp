@@ -219,6 +219,37 @@ TEST_P(BlendOnEveryTarget, TameStatesGiveThePlainBits) {
     }
 }
 
+// Tile by tile over threads in squares of several blocks a side, as large
+// swarms run: spans that end inside a block, on a block's end, and spans
+// wider than half the swarm.
+TEST_P(BlendOnEveryTarget, TilesOverThreadsGiveThePlainBitsInSquaresOfEverySpan) {
+    struct Case {
+        int count;
+        std::size_t span;
+    };
+    for (const Case c : {Case{130, 2}, Case{2048, 2}, Case{2100, 3}, Case{3072, 4}, Case{4099, 2}, Case{4099, 5},
+                         Case{4099, 40}}) {
+        for (const bool tame : {false, true}) {
+            const auto seed = static_cast<std::uint32_t>(c.count * 3) + static_cast<std::uint32_t>(c.span);
+            std::vector<Swimmer> state = tame ? TameState(c.count, seed) : NastyState(c.count, seed);
+            const std::vector<Swimmer> want = Plain(state);
+            rivuly::BlendScratch scratch;
+            rivuly::BlendSumsTiled(state, scratch, c.span);
+            EXPECT_TRUE(SameSums(state, want)) << "count " << c.count << " span " << c.span << " tame " << tame;
+        }
+    }
+}
+
+TEST(BlendTileSpan, OneBlockUntilTwiceTheLeastSpansThenAsManyBlocksAsKeepThem) {
+    constexpr std::size_t kAtLeast = rivuly::kBlendSpansAtLeast;
+    EXPECT_EQ(rivuly::BlendTileSpan(rivuly::kTiledBlendFrom), 1u);
+    EXPECT_EQ(rivuly::BlendTileSpan(10000), 1u);
+    EXPECT_EQ(rivuly::BlendTileSpan((2 * kAtLeast - 1) * rivuly::kBlendBlock), 1u);
+    EXPECT_EQ(rivuly::BlendTileSpan((2 * kAtLeast - 1) * rivuly::kBlendBlock + 1), 2u);
+    EXPECT_EQ(rivuly::BlendTileSpan(2 * kAtLeast * rivuly::kBlendBlock), 2u);
+    EXPECT_EQ(rivuly::BlendTileSpan(32767), 512u / kAtLeast);
+}
+
 // Swarms neither tame nor far apart take the plain conversions in every way
 // through the pass: one swimmer with a velocity beyond the tame bound is
 // enough, the rest as in TameState.
