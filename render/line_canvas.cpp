@@ -323,7 +323,7 @@ void LineCanvas::State::StartRun() {
     } else {
         Layer* layer = &layers[run - 1];
         HandOver(&forkEdge);
-        runs.run([this, from, to, layer] {
+        runs.run([from, to, layer] {
             TakeOver(&forkEdge);
             std::fill(std::begin(layer->spans), std::end(layer->spans), Span{});
             DrawRun(from, to, layer->pixels.data(), layer->spans);

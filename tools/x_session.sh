@@ -109,13 +109,19 @@ start_app() {
 
 # find_window [SECONDS [PID]]: waits up to SECONDS (default 30) for a window
 # titled Ривулы to show, of process PID if given, and keeps its id in $wid;
-# returns 1 if none shows.
+# returns 1 if none shows. It asks again every tenth of a second rather than
+# leaving xdotool to wait: xdotool gives up at the first window that goes
+# while it walks the tree (BadWindow), as the windows of a program that has
+# just ended do.
 find_window() {
-    if [ -n "${2:-}" ]; then
-        wid=$(timeout "${1:-30}" xdotool search --sync --all --onlyvisible --pid "$2" --name '^Ривулы$' |
-            head -n 1) || true
+    wid=""
+    wait_for $((${1:-30} * 10)) find_window_once "${2:-}"
+}
+find_window_once() {
+    if [ -n "$1" ]; then
+        wid=$(xdotool search --all --onlyvisible --pid "$1" --name '^Ривулы$' 2>/dev/null | head -n 1) || true
     else
-        wid=$(timeout "${1:-30}" xdotool search --sync --onlyvisible --name '^Ривулы$' | head -n 1) || true
+        wid=$(xdotool search --onlyvisible --name '^Ривулы$' 2>/dev/null | head -n 1) || true
     fi
     [ -n "$wid" ]
 }
