@@ -82,25 +82,28 @@ HWY_INLINE V RoundSum(V v) {
     }
 }
 
-// The cube max(r, 1)^3 of the distance between the own-move positions, as
-// the plain loop computes it: r is the double square root saturated at the
-// largest single (as Store does) and rounded to single before it is clamped
-// and cubed. The multiplies and the add stay separate operations. Without
-// kFar no distance can pass the largest single, so the saturation can go; the
-// inputs are finite, so r is never NaN and Max clamps as the comparison does.
-// r is never negative, and every r below the smallest normal single ends
-// below 1 however it is rounded, so the clamp makes RoundNormalToSingle
-// exact here in every mode.
+// The distance r between the own-move positions, as the plain loop computes
+// it: the double square root, saturated at the largest single (as Store
+// does). Without kFar no distance can pass the largest single, so the
+// saturation can go. The multiplies and the add stay separate operations.
 template <int kMode>
-HWY_INLINE V CubedDistance(V dx, V dy) {
+HWY_INLINE V Distance(V dx, V dy) {
     const D d;
-    const V one = hn::Set(d, 1.0);
     V r = hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)));
     if constexpr (kMode == kFar) {
         const V top = hn::Set(d, static_cast<double>(FLT_MAX));
         r = hn::IfThenElse(hn::Lt(top, r), top, r);
     }
-    r = hn::Max(RoundNormalToSingle(r), one);
+    return r;
+}
+
+// The cube max(r, 1)^3 of a distance r, rounded to single before it is
+// clamped and cubed, as in the plain loop. The inputs are finite, so r is
+// never NaN and Max clamps as the comparison does. r is never negative, and
+// every r below the smallest normal single ends below 1 however it is
+// rounded, so the clamp makes RoundNormalToSingle exact here in every mode.
+HWY_INLINE V ClampedCube(V r) {
+    r = hn::Max(RoundNormalToSingle(r), hn::Set(D(), 1.0));
     return hn::Mul(hn::Mul(r, r), r);
 }
 
@@ -108,7 +111,7 @@ HWY_INLINE V CubedDistance(V dx, V dy) {
 template <int kMode>
 HWY_INLINE V Weight(V dx, V dy) {
     const D d;
-    return hn::Div(hn::Set(d, 1.0), CubedDistance<kMode>(dx, dy));
+    return hn::Div(hn::Set(d, 1.0), ClampedCube(Distance<kMode>(dx, dy)));
 }
 
 // The three sums of one vector of swimmers.
@@ -266,22 +269,24 @@ HWY_INLINE std::size_t Transposed(std::size_t i, std::size_t j) {
 constexpr std::size_t kTileRowVectors = hn::MaxLanes(D()) >= 8 ? 2 : 4;
 
 // One pass of TileRows over the columns of a block, in up to three stages on
-// three batches of rows: with kCube, the cubed distances of the batch from
-// `next` against block J from cubeJ into `cubes`; with kInvert, the batch before turns its
-// cubed distances in `weights` into weights; with kGather, the sums `s` of
-// the batch before that take in the weights in `gathered` of block J from
-// gatherJ, and the rows of that block take in that batch as columns, from
-// the transposed tile. The
-// stages work on different rows, so the divider and the adders work side by
-// side, and the divider never waits long for its operands.
+// three batches of rows: with kMeasure, the distances of the batch from
+// `next` against block J from measureJ into `distances`; with kInvert, the
+// batch before turns its distances in `weights` into weights; with kGather,
+// the sums `s` of the batch before that take in the weights in `gathered` of
+// block J from gatherJ, and the rows of that block take in that batch as
+// columns, from the transposed tile. The stages work on different rows, so
+// the divider and the adders work side by side, and the divider never waits
+// long for its operands. Nothing in a step waits for a square root or a
+// division of the same step: their results go to a room, and the roundings
+// and the cube that follow a square root are the next stage's.
 //
 // The rows of J take the batch's `columns` existing swimmers (counted from
 // `first`, within block T from t0) spread over the pass: step g gives vector
 // g % (kBlock / lanes) of J the batch's columns g / (kBlock / lanes) *
 // kVectors onwards, so every vector of J still takes them in ascending order.
-template <int kMode, bool kCube, bool kInvert, bool kGather, std::size_t... k>
-HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t t0, std::size_t cubeJ, std::size_t next,
-                             std::size_t gatherJ, std::size_t first, std::size_t columns, double* cubes,
+template <int kMode, bool kMeasure, bool kInvert, bool kGather, std::size_t... k>
+HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t t0, std::size_t measureJ, std::size_t next,
+                             std::size_t gatherJ, std::size_t first, std::size_t columns, double* distances,
                              double* weights, Sums* s, const double* gathered, const double* tile,
                              std::index_sequence<k...>) {
     const D d;
@@ -291,15 +296,17 @@ HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t t0, std::size_t 
     const V one = hn::Set(d, 1.0);
     for (std::size_t g = 0; g < kBlock; ++g) {
         const std::size_t at = g * kVectors * kLanes;
-        if constexpr (kCube) {
-            const V oxj = hn::Set(d, c.ox[cubeJ + g]), oyj = hn::Set(d, c.oy[cubeJ + g]);
-            (hn::Store(CubedDistance<kMode>(hn::Sub(hn::LoadU(d, c.ox + next + k * kLanes), oxj),
-                                            hn::Sub(hn::LoadU(d, c.oy + next + k * kLanes), oyj)),
-                       d, cubes + at + k * kLanes),
+        if constexpr (kMeasure) {
+            const V oxj = hn::Set(d, c.ox[measureJ + g]), oyj = hn::Set(d, c.oy[measureJ + g]);
+            (hn::Store(Distance<kMode>(hn::Sub(hn::LoadU(d, c.ox + next + k * kLanes), oxj),
+                                       hn::Sub(hn::LoadU(d, c.oy + next + k * kLanes), oyj)),
+                       d, distances + at + k * kLanes),
              ...);
         }
         if constexpr (kInvert) {
-            (hn::Store(hn::Div(one, hn::Load(d, weights + at + k * kLanes)), d, weights + at + k * kLanes), ...);
+            (hn::Store(hn::Div(one, ClampedCube(hn::Load(d, weights + at + k * kLanes))), d,
+                       weights + at + k * kLanes),
+             ...);
         }
         if constexpr (kGather) {
             const V vxj = hn::Set(d, c.vx[gatherJ + g]), vyj = hn::Set(d, c.vy[gatherJ + g]);
@@ -319,12 +326,12 @@ HWY_INLINE void TileRowsPass(const BlendColumns& c, std::size_t t0, std::size_t 
         }
     }
     (void)one;
-    (void)cubes;
+    (void)distances;
     (void)weights;
     (void)s;
     (void)gathered;
     (void)next;
-    (void)cubeJ;
+    (void)measureJ;
     (void)gatherJ;
     (void)first;
     (void)columns;
@@ -413,7 +420,7 @@ HWY_INLINE void Transpose(const double* weights, std::size_t v, double* tile) {
 // existing rows of T as columns, turned over in the transposed tile. The
 // rows of T go in batches of kVectors vectors, tile after tile, through the
 // three stages of TileRowsPass, one batch a stage behind the other: item m
-// (batch m % batches of tile m / batches) is cubed at step m, inverted at
+// (batch m % batches of tile m / batches) is measured at step m, inverted at
 // step m + 1 and gathered at step m + 2, so the stages run side by side
 // from one tile into the next.
 //
@@ -441,11 +448,11 @@ HWY_INLINE std::size_t TileRowsIn(const BlendColumns& c, std::size_t t0, std::si
             jEnd += kBlock;
             items += batches;
         }
-        double* cubes = room[step % 3];
+        double* distances = room[step % 3];
         double* weights = room[(step + 2) % 3];
         double* gathered = room[(step + 1) % 3];
-        const bool cube = step < items, invert = step >= 1 && step <= items, gather = step >= 2;
-        const std::size_t cubeJ = jBegin + step / batches * kBlock;
+        const bool measure = step < items, invert = step >= 1 && step <= items, gather = step >= 2;
+        const std::size_t measureJ = jBegin + step / batches * kBlock;
         const std::size_t next = t0 + step % batches * rows;
         const std::size_t gathering = gather ? step - 2 : 0;
         const std::size_t gatherJ = jBegin + gathering / batches * kBlock;
@@ -453,21 +460,21 @@ HWY_INLINE std::size_t TileRowsIn(const BlendColumns& c, std::size_t t0, std::si
         Sums s[kVectors];
         ((s[k] = Sums{hn::Zero(d), hn::Zero(d), hn::Zero(d)}), ...);
         if (gather) ((s[k] = LoadSums(c, first + k * lanes)), ...);
-        if (cube && invert && gather) {
-            TileRowsPass<kMode, true, true, true>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
-                                                    gathered, tile, batch);
-        } else if (cube && invert) {
-            TileRowsPass<kMode, true, true, false>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
-                                                     gathered, tile, batch);
-        } else if (cube) {
-            TileRowsPass<kMode, true, false, false>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
-                                                      gathered, tile, batch);
+        if (measure && invert && gather) {
+            TileRowsPass<kMode, true, true, true>(c, t0, measureJ, next, gatherJ, first, columns, distances, weights,
+                                                  s, gathered, tile, batch);
+        } else if (measure && invert) {
+            TileRowsPass<kMode, true, true, false>(c, t0, measureJ, next, gatherJ, first, columns, distances, weights,
+                                                   s, gathered, tile, batch);
+        } else if (measure) {
+            TileRowsPass<kMode, true, false, false>(c, t0, measureJ, next, gatherJ, first, columns, distances, weights,
+                                                    s, gathered, tile, batch);
         } else if (invert) {
-            TileRowsPass<kMode, false, true, true>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
-                                                     gathered, tile, batch);
+            TileRowsPass<kMode, false, true, true>(c, t0, measureJ, next, gatherJ, first, columns, distances, weights,
+                                                   s, gathered, tile, batch);
         } else {
-            TileRowsPass<kMode, false, false, true>(c, t0, cubeJ, next, gatherJ, first, columns, cubes, weights, s,
-                                                      gathered, tile, batch);
+            TileRowsPass<kMode, false, false, true>(c, t0, measureJ, next, gatherJ, first, columns, distances, weights,
+                                                    s, gathered, tile, batch);
         }
         if (gather) ((SaveSums(c, s[k], first + k * lanes)), ...);
         if (invert) Transpose<kVectors>(weights, (step - 1) % batches * rows, tile);
