@@ -10,11 +10,9 @@ rivuly=${1:-build/rivuly}
 out=docs/screenshot.png
 [ -x "$rivuly" ] || { echo "screenshot: build first: $rivuly is missing" >&2; exit 1; }
 
-fail() {
-    echo "screenshot: FAIL: $*" >&2
-    exit 1
-}
 . tools/x_session.sh
+x_script screenshot import
+
 open_x_session screenshot
 open_window "$rivuly"
 # The pointer away from the window, so no tooltip shows.

@@ -24,12 +24,8 @@ seed=${3:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 warmup=60
 [ "$seconds" -ge 180 ] || warmup=$((seconds / 3))
 
-fail() {
-    echo "soak: FAIL (seed $seed): $*" >&2
-    exit 1
-}
-
 . tools/x_session.sh
+x_script "soak (seed $seed)" compare import
 open_x_session soak
 open_window "$rivuly"
 xdotool windowmove --sync "$wid" 100 100 >/dev/null 2>&1 || true

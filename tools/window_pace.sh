@@ -9,10 +9,8 @@ cd "$(dirname "$0")/.."
 pace=build/tools/window-pace
 [ -x "$pace" ] || { echo "window_pace: build first: $pace is missing" >&2; exit 1; }
 
-fail() {
-    echo "window_pace: FAIL: $*" >&2
-    exit 1
-}
 . tools/x_session.sh
+x_script window_pace
+
 open_x_session window_pace
 QT_QPA_PLATFORM=xcb "$pace" "$@"

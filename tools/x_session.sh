@@ -5,6 +5,29 @@
 # program with start_app and finds its window with find_window; everything
 # is stopped when the script exits.
 
+# x_script NAME [TOOL...]: the opening of every script that sources this
+# file. Gives it fail(), which says "NAME: FAIL: ..." and exits 1, and checks
+# that the session's own tools and the script's TOOLs are installed.
+x_script() {
+    x_script_name=$1
+    shift
+    for tool in Xvfb openbox xdotool "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || fail "needs $tool (Debian package $(package_of "$tool"))"
+    done
+}
+fail() {
+    echo "$x_script_name: FAIL: $*" >&2
+    exit 1
+}
+package_of() {
+    case $1 in
+    Xvfb) echo xvfb ;;
+    import | compare) echo imagemagick ;;
+    xwininfo | xprop) echo x11-utils ;;
+    *) echo "$1" ;;
+    esac
+}
+
 # Waits up to $1 tenths of a second for the command that follows to succeed.
 # (Its counter has a name of its own: callers keep counters too.)
 wait_for() {
@@ -73,8 +96,7 @@ start_x_session_once() {
 # open_x_session NAME: the opening every script shares. Makes the work
 # folder $work, starts the session in it, and at exit stops the program
 # (whose pid is in $app_pid), the window manager and the server; the folder
-# is kept, and said so, only when the script failed. The script defines
-# fail() before it calls this.
+# is kept, and said so, only when the script failed.
 open_x_session() {
     x_test_name=$1
     work=$(mktemp -d "${TMPDIR:-/tmp}/rivuly-$1.XXXXXX")

@@ -10,15 +10,9 @@ set -eu
 rivuly=$1
 probe=$2
 
-fail() {
-    echo "bad_input: FAIL: $*" >&2
-    exit 1
-}
-for tool in Xvfb openbox xdotool import; do
-    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
-done
-
 . "$(dirname "$0")/../../tools/x_session.sh"
+x_script bad_input import
+
 open_x_test bad_input
 
 open_window "$rivuly"

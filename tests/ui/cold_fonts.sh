@@ -13,13 +13,8 @@ set -eu
 rivuly=$1
 part=${3:-}
 
-fail() {
-    echo "cold_fonts${part:+ $part}: FAIL: $*" >&2
-    exit 1
-}
-for tool in Xvfb openbox xdotool xprop; do
-    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
-done
+. "$(dirname "$0")/../../tools/x_session.sh"
+x_script "cold_fonts${part:+ $part}" xprop
 
 if [ "${2:-}" != one ]; then
     pids=""
@@ -32,7 +27,6 @@ if [ "${2:-}" != one ]; then
     exit "$status"
 fi
 
-. "$(dirname "$0")/../../tools/x_session.sh"
 open_x_test "cold_fonts_$part"
 # The system's fonts and rules, with an empty cache of this session's own.
 mkdir "$work/fontconfig-cache"

@@ -10,22 +10,9 @@ rivuly=$1
 probe=$2
 water=$3
 
-fail() {
-    echo "e2e: FAIL: $*" >&2
-    exit 1
-}
-
-need() {
-    command -v "$1" >/dev/null 2>&1 || fail "needs $1 (Debian package $2)"
-}
-need Xvfb xvfb
-need openbox openbox
-need xdotool xdotool
-need import imagemagick
-need xwininfo x11-utils
-need xprop x11-utils
-
 . "$(dirname "$0")/../../tools/x_session.sh"
+x_script e2e import xwininfo xprop
+
 open_x_test e2e
 
 open_window "$rivuly"

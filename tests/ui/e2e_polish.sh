@@ -12,15 +12,9 @@ rivuly=$1
 probe=$2
 water=$3
 
-fail() {
-    echo "e2e_polish: FAIL: $*" >&2
-    exit 1
-}
-for tool in Xvfb openbox xdotool import xwininfo xprop; do
-    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
-done
-
 . "$(dirname "$0")/../../tools/x_session.sh"
+x_script e2e_polish import xwininfo xprop
+
 open_x_test e2e_polish
 
 open_window "$rivuly"

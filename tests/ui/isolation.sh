@@ -9,15 +9,9 @@ set -eu
 
 rivuly=$1
 
-fail() {
-    echo "isolation: FAIL: $*" >&2
-    exit 1
-}
-for tool in Xvfb openbox xdotool strace; do
-    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
-done
-
 . "$(dirname "$0")/../../tools/x_session.sh"
+x_script isolation strace
+
 open_x_test isolation
 
 # Every call that opens, makes, removes or renames a file, and every socket.

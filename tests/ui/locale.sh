@@ -9,16 +9,10 @@ set -eu
 rivuly=$1
 locales=$2
 
-fail() {
-    echo "locale: FAIL: $*" >&2
-    exit 1
-}
-for tool in Xvfb openbox xdotool xprop; do
-    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
-done
+. "$(dirname "$0")/../../tools/x_session.sh"
+x_script locale xprop
 
 [ -z "${LANG:-}${LC_ALL:-}" ] || fail "run me under env -i: LANG=${LANG:-} LC_ALL=${LC_ALL:-}"
-. "$(dirname "$0")/../../tools/x_session.sh"
 open_x_test locale
 
 # open NAME ENV...: starts the program with the given environment changes,

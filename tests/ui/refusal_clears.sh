@@ -15,15 +15,9 @@ rivuly=$1
 probe=$2
 locales=$3
 
-fail() {
-    echo "refusal_clears: FAIL: $*" >&2
-    exit 1
-}
-for tool in Xvfb openbox xdotool import xwininfo; do
-    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
-done
-
 . "$(dirname "$0")/../../tools/x_session.sh"
+x_script refusal_clears import xwininfo
+
 open_x_test refusal_clears
 
 shots=0

@@ -9,15 +9,9 @@ set -eu
 
 rivuly=$1
 
-fail() {
-    echo "window_destroyed: FAIL: $*" >&2
-    exit 1
-}
-for tool in Xvfb openbox xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
-done
-
 . "$(dirname "$0")/../../tools/x_session.sh"
+x_script window_destroyed
+
 open_x_test window_destroyed
 open_window "$rivuly"
 
