@@ -1,8 +1,9 @@
 #!/bin/sh
 # Destroys Rivuly's window from another client (xdotool windowclose, X's
 # DestroyWindow, which no window manager sees as a close) while a large
-# swarm runs, and checks that the program ends within a second, with status
-# 0 as after a close.
+# swarm runs, and checks that the program ends, with status 0 as after a
+# close. A program that missed the destruction would run on for good; ten
+# seconds leave room for the end of a sanitized build on two busy cores.
 #
 #   window_destroyed.sh RIVULY
 set -eu
@@ -23,7 +24,7 @@ kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window was 
 
 xdotool windowclose "$wid"
 ended() { ! kill -0 "$app_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
-wait_for 10 ended || fail "the program still runs a second after its window was destroyed"
+wait_for 100 ended || fail "the program still runs ten seconds after its window was destroyed"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
