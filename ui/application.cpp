@@ -1,9 +1,116 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QRegularExpression>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
 namespace rivuly {
+
+namespace {
+
+// A D-Bus address's value: every byte but the few the address syntax keeps
+// as they are written as %HH.
+QByteArray AddressValue(const QByteArray& bytes) {
+    QByteArray value;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || std::strchr("-_/.\\*", c)) {
+            value += c;
+        } else {
+            value += '%';
+            value += QByteArray::number(byte, 16).rightJustified(2, '0');
+        }
+    }
+    return value;
+}
+
+struct HeldMessage {
+    QtMsgType type;
+    const char* category; // a logging category's name, which lives as long as the program
+    QString text;
+};
+
+std::mutex heldLock;
+QtMessageHandler passedOn = nullptr;
+std::vector<HeldMessage> held;
+
+bool IsPlatformCategory(const char* category) { return category && std::strncmp(category, "qt.qpa", 6) == 0; }
+
+// Qt's own account of why no platform came up, in its held messages: the
+// plugin's name, and whether the plugin was found at all.
+void SayNoPlatform() {
+    static const QRegularExpression named(QStringLiteral("Could not (find|load) the Qt platform plugin \"([^\"]*)\""));
+    QString plugin;
+    bool found = true;
+    for (const HeldMessage& message : held) {
+        const QRegularExpressionMatch match = named.match(message.text);
+        if (!match.hasMatch()) continue;
+        plugin = match.captured(2);
+        found = match.captured(1) == QLatin1String("load");
+    }
+    const QByteArray line = NoPlatformMessage(plugin, found).toUtf8() + '\n';
+    std::fwrite(line.data(), 1, static_cast<std::size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+void HoldPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    {
+        const std::lock_guard lock(heldLock);
+        if (type == QtFatalMsg && text.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
+            SayNoPlatform();
+            // Ends before Qt's abort, which would dump core.
+            std::_Exit(1);
+        }
+        if (type != QtFatalMsg && IsPlatformCategory(context.category)) {
+            held.push_back({type, context.category, text});
+            return;
+        }
+    }
+    passedOn(type, context, text);
+}
+
+} // namespace
+
+void StartNoSessionBus() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    // The user's bus where libdbus would look for it first. Where there is
+    // no such folder, an address of no kind libdbus knows, which it refuses
+    // at once: either way it has no address left to start a bus for.
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            runtime.isEmpty() ? QByteArrayLiteral("none:") : "unix:path=" + AddressValue(runtime) + "/bus");
+}
+
+PlatformCheck::PlatformCheck() { passedOn = qInstallMessageHandler(HoldPlatformMessages); }
+
+PlatformCheck::~PlatformCheck() {
+    qInstallMessageHandler(passedOn);
+    const std::lock_guard lock(heldLock);
+    for (const HeldMessage& message : held) {
+        passedOn(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category), message.text);
+    }
+    held.clear();
+}
+
+QString NoPlatformMessage(const QString& plugin, bool found) {
+    const QString advice = QStringLiteral("Run it in a desktop session, over ssh -X, or in a virtual display: "
+                                          "xvfb-run rivuly");
+    if (plugin.isEmpty()) return QStringLiteral("rivuly: cannot open the window: no display. ") + advice;
+    if (!found) {
+        return QStringLiteral("rivuly: cannot open the window: Qt has no \"%1\" platform here "
+                              "(Wayland's is Debian's qt6-wayland). %2")
+            .arg(plugin, advice);
+    }
+    return QStringLiteral("rivuly: cannot open the window: no display on Qt's \"%1\" platform. %2").arg(plugin, advice);
+}
 
 void SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("rivuly"));

@@ -2,8 +2,35 @@
 
 #include <QIcon>
 #include <QLocale>
+#include <QString>
 
 namespace rivuly {
+
+// With no session bus address given, libdbus looks for the user's bus in
+// $XDG_RUNTIME_DIR and, failing that, starts a bus of its own through
+// dbus-launch, the first time Qt's accessibility bridge or platform theme
+// asks for one. This points the program's libdbus at the user's bus alone,
+// so that a running bus is used and none is started. Call before the
+// application object.
+void StartNoSessionBus();
+
+// While one lives, Qt's messages about its platform are held back. When no
+// platform can open the window, the program says so in one line, with how
+// to get a display, and ends with status 1 (where Qt would advise a
+// reinstall and abort). At its end the held messages go out as usual. Made
+// just before the application object, ended just after.
+class PlatformCheck {
+public:
+    PlatformCheck();
+    ~PlatformCheck();
+    PlatformCheck(const PlatformCheck&) = delete;
+    PlatformCheck& operator=(const PlatformCheck&) = delete;
+};
+
+// The line PlatformCheck prints when Qt's platform `plugin` could not be
+// found (`found` false) or was found but opened no display; `plugin` is
+// empty where Qt named none.
+QString NoPlatformMessage(const QString& plugin, bool found);
 
 // Gives the application its name ("rivuly"), display name ("Ривулы"),
 // version, desktop entry and icon, and the language of the system's locale.

@@ -2,7 +2,9 @@
 # Runs Rivuly's real window under strace for a few seconds of use (every
 # control, both fields, a drag, a close) and checks that it keeps to its
 # window: no file opened for writing, made, removed or renamed, no program
-# started, and no socket but AF_UNIX ones (the X server's).
+# started or tried, and no socket but AF_UNIX ones (the X server's). There
+# is no session bus, and a stand-in dbus-launch comes first on PATH, where
+# libdbus would find it if it went to start a bus.
 #
 #   isolation.sh RIVULY
 set -eu
@@ -13,6 +15,12 @@ rivuly=$1
 x_script isolation strace
 
 open_x_test isolation
+
+mkdir "$work/bin"
+printf '#!/bin/sh\ntouch "%s/dbus-launch-ran"\n' "$work" >"$work/bin/dbus-launch"
+chmod +x "$work/bin/dbus-launch"
+PATH="$work/bin:$PATH"
+unset DBUS_SESSION_BUS_ADDRESS
 
 # Every call that opens, makes, removes or renames a file, and every socket.
 calls=open,openat,openat2,creat,truncate,mkdir,mkdirat,rmdir,unlink,unlinkat,rename,renameat,renameat2
@@ -70,17 +78,14 @@ app_pid=""
 opened=$(grep -cE 'open(at2?)?\(' "$work/trace" || true)
 [ "$opened" -gt 0 ] || fail "strace saw no file opened at all: the trace is not of the program"
 
-# Opened for writing, or made, removed or renamed. /dev/null keeps nothing:
-# with no session bus, libdbus (under Qt) forks a helper that opens it for
-# its standard streams before it looks for dbus-launch.
-written=$(grep -E 'open(at2?)?\(.*O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)' "$work/trace" | grep -v '= -1 ' |
-    grep -v '"/dev/null", O_RDWR)' || true)
+# Opened for writing, or made, removed or renamed.
+written=$(grep -E 'open(at2?)?\(.*O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)' "$work/trace" | grep -v '= -1 ' || true)
 made=$(grep -E '^[0-9]+ +(creat|truncate|mkdir|mkdirat|rmdir|unlink|unlinkat|rename|renameat|renameat2|link|linkat|symlink|symlinkat|mknod|mknodat)\(' "$work/trace" | grep -v '= -1 ' || true)
 # Sockets of any family but AF_UNIX (failed attempts count too).
 sockets=$(grep -E '^[0-9]+ +socket(pair)?\(' "$work/trace" | grep -vE 'socket(pair)?\(AF_UNIX' || true)
 unix=$(grep -cE '^[0-9]+ +socket\(AF_UNIX' "$work/trace" || true)
-# No other program started: only the first exec, of Rivuly itself, succeeds.
-started=$(grep -E '^[0-9]+ +execve\(' "$work/trace" | tail -n +2 | grep ' = 0$' || true)
+# No other program started, nor tried: the one exec is of Rivuly itself.
+started=$(grep -E '^[0-9]+ +execve\(' "$work/trace" | tail -n +2 || true)
 
 [ -z "$written" ] || fail "files opened for writing:
 $written"
@@ -88,6 +93,7 @@ $written"
 $made"
 [ -z "$sockets" ] || fail "sockets other than AF_UNIX:
 $sockets"
-[ -z "$started" ] || fail "programs started:
+[ -z "$started" ] || fail "programs started or tried:
 $started"
+[ ! -e "$work/dbus-launch-ran" ] || fail "the stand-in dbus-launch ran"
 echo "isolation: $opened files opened, all for reading; $unix AF_UNIX sockets and no other"
