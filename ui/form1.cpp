@@ -34,7 +34,6 @@ constexpr double kWallPoints = 9.75;
 constexpr double kRingLabelPoints = 8.25;
 
 const QColor kRingLabelText(255, 255, 0); // yellow, 0x0000FFFF
-const QColor kRefusedField(255, 200, 200);
 
 struct WallText {
     const char* name;
@@ -96,9 +95,9 @@ void SetCaptionFont(ToggleButton* toggle, double points) {
 void MarkField(QLineEdit* field, bool refused, const QString& tip, const QRect& explained, bool announced) {
     const bool wasRefused = !field->accessibleDescription().isEmpty();
     if (wasRefused && !refused && TipShownFor(field)) HideTip();
-    QPalette colours; // sets no colour of its own: the field follows the window's
-    if (refused) colours.setColor(QPalette::Base, kRefusedField);
-    field->setPalette(colours);
+    // Where not refused the palette sets no colour of its own: the field
+    // follows the window's.
+    field->setPalette(refused ? RefusedLook(QPalette()) : QPalette());
     field->setToolTip(tip);
     field->setAccessibleDescription(refused ? tip : QString());
     if (refused && announced && field->isVisible()) ShowTip(field, tip, explained);

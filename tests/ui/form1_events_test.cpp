@@ -430,19 +430,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("says");
         const QString needed = QStringLiteral(": нужно от 2 до 32767. Рой оставлен прежним.");
-        QTest::newRow("one") << "1" << "\"1\" читается как 1" + needed;
-        QTest::newRow("an exponent is no part of a number") << "1e9" << "\"1e9\" читается как 1" + needed;
-        QTest::newRow("1.4 rounds to 1") << "1.4" << "\"1.4\" читается как 1.4, после округления 1" + needed;
-        QTest::newRow("a comma is no decimal mark") << "0,5" << "\"0,5\" читается как 0" + needed;
-        QTest::newRow("zero") << "0" << "\"0\" читается как 0" + needed;
-        QTest::newRow("negative") << "-7" << "\"-7\" читается как -7" + needed;
-        QTest::newRow("empty") << "" << "\"\" читается как 0" + needed;
-        QTest::newRow("letters") << "abc" << "\"abc\" читается как 0" + needed;
-        QTest::newRow("beyond 16 bits") << "32768" << "\"32768\" читается как 32768" + needed;
+        QTest::newRow("one") << "1" << "\"\u20681\u2069\" читается как 1" + needed;
+        QTest::newRow("an exponent is no part of a number") << "1e9" << "\"\u20681e9\u2069\" читается как 1" + needed;
+        QTest::newRow("1.4 rounds to 1") << "1.4" << "\"\u20681.4\u2069\" читается как 1.4, после округления 1" + needed;
+        QTest::newRow("a comma is no decimal mark") << "0,5" << "\"\u20680,5\u2069\" читается как 0" + needed;
+        QTest::newRow("zero") << "0" << "\"\u20680\u2069\" читается как 0" + needed;
+        QTest::newRow("negative") << "-7" << "\"\u2068-7\u2069\" читается как -7" + needed;
+        QTest::newRow("empty") << "" << "\"\u2068\u2069\" читается как 0" + needed;
+        QTest::newRow("letters") << "abc" << "\"\u2068abc\u2069\" читается как 0" + needed;
+        QTest::newRow("beyond 16 bits") << "32768" << "\"\u206832768\u2069\" читается как 32768" + needed;
         QTest::newRow("rounds beyond 16 bits")
-            << "32767.5" << "\"32767.5\" читается как 32767.5, после округления 32768" + needed;
+            << "32767.5" << "\"\u206832767.5\u2069\" читается как 32767.5, после округления 32768" + needed;
         QTest::newRow("far beyond") << "1" + QString(400, '0')
-                                    << "\"100000000000000…\" читается как бесконечность" + needed;
+                                    << "\"\u2068100000000000000…\u2069\" читается как бесконечность" + needed;
     }
 
     void refusedCount() {
@@ -492,11 +492,11 @@ private slots:
         const QString needed = QStringLiteral(": нужно по модулю меньше 3.4e39, чтобы десятая часть уместилась в число "
                                               "одинарной точности. Разброс оставлен прежним.");
         QTest::newRow("tenth beyond single range") << "1" + QString(40, '0')
-                                                   << "\"100000000000000…\" читается как 1e+40" + needed;
+                                                   << "\"\u2068100000000000000…\u2069\" читается как 1e+40" + needed;
         QTest::newRow("beyond double range") << "9" + QString(400, '9')
-                                             << "\"999999999999999…\" читается как бесконечность" + needed;
+                                             << "\"\u2068999999999999999…\u2069\" читается как бесконечность" + needed;
         QTest::newRow("negative, beyond") << "-5" + QString(39, '0')
-                                          << "\"-50000000000000…\" читается как -5e+39" + needed;
+                                          << "\"\u2068-50000000000000…\u2069\" читается как -5e+39" + needed;
     }
 
     void refusedNoise() {

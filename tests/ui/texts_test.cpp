@@ -14,6 +14,10 @@ namespace {
 
 const QString kCountNeeded = QStringLiteral(": нужно от 2 до 32767. Рой оставлен прежним.");
 
+// A text as a refusal quotes it: in quotation marks, isolated from the
+// sentence (first strong isolate .. pop directional isolate).
+QString Quote(const QString& shown) { return "\"\u2068" + shown + "\u2069\""; }
+
 class TextsTest : public QObject {
     Q_OBJECT
 
@@ -61,14 +65,44 @@ private slots:
     void countRefusal_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("says");
-        QTest::newRow("exponent") << "1e9" << "\"1e9\" читается как 1" + kCountNeeded;
-        QTest::newRow("blanks kept in the quote") << " 1 " << "\" 1 \" читается как 1" + kCountNeeded;
-        QTest::newRow("1.5 rounds to 2, accepted, 0.5 to 0") << "0.5" << "\"0.5\" читается как 0.5, после округления 0" + kCountNeeded;
-        QTest::newRow("a percent sign stays as typed") << "%2%1" << "\"%2%1\" читается как 0" + kCountNeeded;
-        QTest::newRow("sixteen characters") << "0000000000000001" << "\"0000000000000001\" читается как 1" + kCountNeeded;
-        QTest::newRow("seventeen, cut") << "00000000000000001" << "\"000000000000000…\" читается как 1" + kCountNeeded;
+        QTest::newRow("exponent") << "1e9" << Quote("1e9") + " читается как 1" + kCountNeeded;
+        QTest::newRow("blanks kept in the quote") << " 1 " << Quote(" 1 ") + " читается как 1" + kCountNeeded;
+        QTest::newRow("1.5 rounds to 2, accepted, 0.5 to 0")
+            << "0.5" << Quote("0.5") + " читается как 0.5, после округления 0" + kCountNeeded;
+        QTest::newRow("a percent sign stays as typed") << "%2%1" << Quote("%2%1") + " читается как 0" + kCountNeeded;
+        QTest::newRow("sixteen characters")
+            << "0000000000000001" << Quote("0000000000000001") + " читается как 1" + kCountNeeded;
+        QTest::newRow("seventeen, cut") << "00000000000000001" << Quote("000000000000000…") + " читается как 1" + kCountNeeded;
         QTest::newRow("minus infinity") << "-1" + QString(400, '0')
-                                        << "\"-10000000000000…\" читается как минус бесконечность" + kCountNeeded;
+                                        << Quote("-10000000000000…") + " читается как минус бесконечность" + kCountNeeded;
+
+        // Texts that would change the sentence around them, or show nothing,
+        // or be cut inside a character.
+        const QString smile = QStringLiteral("\U0001F600"); // two UTF-16 units
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("\u202E0005 abc") << Quote("\\u202E0005 abc") + " читается как 0" + kCountNeeded;
+        QTest::newRow("right-to-left mark") << QStringLiteral("\u200F100") << Quote("\\u200F100") + " читается как 0" + kCountNeeded;
+        QTest::newRow("isolates of its own")
+            << QStringLiteral("\u20681\u2069") << Quote("\\u20681\\u2069") + " читается как 0" + kCountNeeded;
+        QTest::newRow("byte order mark") << QStringLiteral("\uFEFF5") << Quote("\\uFEFF5") + " читается как 0" + kCountNeeded;
+        QTest::newRow("tab and line feed")
+            << QStringLiteral("1\t2\n") << Quote("1\\u00092\\u000A") + " читается как 1" + kCountNeeded;
+        QTest::newRow("NUL and DEL") << QString(QChar(0)) + QChar(0x7F) << Quote("\\u0000\\u007F") + " читается как 0" + kCountNeeded;
+        QTest::newRow("an escape is cut whole")
+            << QStringLiteral("\u202E\u202E\u202E1") << Quote("\\u202E\\u202E…") + " читается как 0" + kCountNeeded;
+        QTest::newRow("half a surrogate pair") << QString(QChar(0xD800)) + "1" << Quote("\\uD8001") + " читается как 0" + kCountNeeded;
+        QTest::newRow("emoji beyond 16 bits, cut between two")
+            << smile.repeated(5000) << Quote(smile.repeated(7) + "…") + " читается как 0" + kCountNeeded;
+        QTest::newRow("eight emoji fill the quote")
+            << smile.repeated(8) << Quote(smile.repeated(8)) + " читается как 0" + kCountNeeded;
+        QTest::newRow("emoji joined with ZWJ stay whole")
+            << QStringLiteral("\U0001F469\u200D\U0001F467") << Quote(QStringLiteral("\U0001F469\u200D\U0001F467")) + " читается как 0" + kCountNeeded;
+        QTest::newRow("a combining mark stays with its letter")
+            << QString(14, '0') + "e\u0301" + "1" << Quote(QString(14, '0') + "…") + " читается как 0" + kCountNeeded;
+        QTest::newRow("combining marks fill the quote")
+            << QString(14, '0') + "e\u0301" << Quote(QString(14, '0') + "e\u0301") + " читается как 0" + kCountNeeded;
+        QTest::newRow("a tag character beyond 16 bits")
+            << QStringLiteral("1\U000E0041") << Quote("1\\U000E0041") + " читается как 1" + kCountNeeded;
     }
 
     void countRefusal() {
@@ -102,12 +136,14 @@ private slots:
             QCOMPARE(accessibleName("BB(1)"), QStringLiteral("Top wall"));
             QCOMPARE(accessibleName("Command1"), QStringLiteral("Restart"));
             QCOMPARE(CountRefusal("1e9"),
-                     QStringLiteral("\"1e9\" reads as 1: the count must be from 2 to 32767. The swarm is left as it was."));
+                     Quote("1e9") + " reads as 1: the count must be from 2 to 32767. The swarm is left as it was.");
+            QCOMPARE(CountRefusal(QStringLiteral("\u202E0005 abc")),
+                     Quote("\\u202E0005 abc") + " reads as 0: the count must be from 2 to 32767. The swarm is left as it was.");
         } else {
             QCOMPARE(tip("B2"), QStringLiteral("3D. Нажата: хвосты с чёрной тенью и средней линией. Отжата: плоские хвосты."));
             QCOMPARE(accessibleName("BB(1)"), QStringLiteral("Верхняя стенка"));
             QCOMPARE(accessibleName("Command1"), QStringLiteral("Заново"));
-            QCOMPARE(CountRefusal("1e9"), "\"1e9\" читается как 1" + kCountNeeded);
+            QCOMPARE(CountRefusal("1e9"), Quote("1e9") + " читается как 1" + kCountNeeded);
         }
         QCOMPARE(form.windowTitle(), QStringLiteral("Ривулы"));
         QCOMPARE(form.findChild<QPushButton*>("Command1")->text(), QStringLiteral("Заново"));
