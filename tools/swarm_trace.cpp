@@ -26,12 +26,11 @@ int main() {
         const rivuly::TraceSession::Outcome outcome = session.Run(body);
         if (outcome == rivuly::TraceSession::Outcome::kDone) continue;
         std::fflush(stdout);
-        if (outcome == rivuly::TraceSession::Outcome::kTooManySteps) {
-            std::fprintf(stderr, "swarm-trace: line %ld: at most %ld steps in one tick command: %s\n", number,
-                         session.MaxSteps(), rivuly::Quoted(body).c_str());
-        } else {
-            std::fprintf(stderr, "swarm-trace: line %ld: not a command: %s\n", number, rivuly::Quoted(body).c_str());
-        }
+        std::string message = "swarm-trace: line " + std::to_string(number) + ": ";
+        message += outcome == rivuly::TraceSession::Outcome::kTooManySteps
+                       ? "at most " + std::to_string(session.MaxSteps()) + " steps in one tick command"
+                       : "not a command";
+        Write(stderr, rivuly::ErrorLine(message, body));
         return 2;
     }
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "tools/trace_session.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -41,6 +42,30 @@ std::string_view NextWord(std::string_view& rest) {
     return word;
 }
 
+// The length of the UTF-8 character at the start of `text`, or 0 where its
+// bytes are not one (a stray continuation byte, an overlong form, a
+// surrogate, beyond U+10FFFF, or cut short).
+std::size_t Utf8Length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(0);
+    const auto continues = [&](std::size_t from, std::size_t to, unsigned low, unsigned high) {
+        if (byte(1) < low || byte(1) > high) return false;
+        for (std::size_t i = from; i < to; ++i) {
+            if ((byte(i) & 0xC0) != 0x80) return false;
+        }
+        return true;
+    };
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return continues(2, 2, 0x80, 0xBF) ? 2 : 0;
+    if (lead == 0xE0) return continues(2, 3, 0xA0, 0xBF) ? 3 : 0;
+    if (lead == 0xED) return continues(2, 3, 0x80, 0x9F) ? 3 : 0;
+    if (lead >= 0xE1 && lead <= 0xEF) return continues(2, 3, 0x80, 0xBF) ? 3 : 0;
+    if (lead == 0xF0) return continues(2, 4, 0x90, 0xBF) ? 4 : 0;
+    if (lead >= 0xF1 && lead <= 0xF3) return continues(2, 4, 0x80, 0xBF) ? 4 : 0;
+    if (lead == 0xF4) return continues(2, 4, 0x80, 0x8F) ? 4 : 0;
+    return 0;
+}
+
 void AppendHex(std::string& out, float value) {
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08x", std::bit_cast<std::uint32_t>(value));
@@ -55,26 +80,39 @@ std::string_view WithoutLineEnd(std::string_view line) {
     return line.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
-std::string Quoted(std::string_view line) {
-    std::size_t shown = line.size();
-    if (shown > kQuotedBytes) {
-        shown = kQuotedBytes;
-        // Back to the first byte of a UTF-8 character, not into one.
-        while (shown > 0 && (static_cast<unsigned char>(line[shown]) & 0xC0) == 0x80) --shown;
-    }
-    std::string out;
-    out.reserve(shown + 32);
-    for (const char c : line.substr(0, shown)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || byte == '\\') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        } else {
-            out += c;
+std::string ErrorLine(std::string_view message, std::string_view line) {
+    std::string out = std::string(message) + ": ";
+    const std::size_t room = kErrorLineBytes - 1 - std::min(out.size(), kErrorLineBytes - 1);
+    const std::string cut = "... (" + std::to_string(line.size()) + " bytes)";
+    // Where the whole quote does not fit, what is left for it before the cut.
+    const std::size_t before = room > cut.size() ? room - cut.size() : 0;
+    std::size_t quoted = 0;
+    std::size_t fits = out.size(); // the end of the last piece that leaves room for the cut
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t length = Utf8Length(line.substr(at));
+        const auto lead = static_cast<unsigned char>(line[at]);
+        const bool escaped = length == 0 || lead < 0x20 || lead == 0x7F || lead == '\\' ||
+                             (lead == 0xC2 && static_cast<unsigned char>(line[at + 1]) < 0xA0);
+        const std::size_t bytes = escaped ? std::max<std::size_t>(length, 1) : length;
+        if (quoted + (escaped ? 4 * bytes : bytes) > room) {
+            out.resize(fits);
+            out += room >= cut.size() ? cut : "...";
+            break;
         }
+        for (std::size_t i = 0; i < bytes; ++i) {
+            if (escaped) {
+                char escape[5];
+                std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(line[at + i]));
+                out += escape;
+            } else {
+                out += line[at + i];
+            }
+        }
+        quoted += escaped ? 4 * bytes : bytes;
+        if (quoted <= before) fits = out.size();
+        at += bytes;
     }
-    if (shown < line.size()) out += "... (" + std::to_string(line.size()) + " bytes)";
+    out += '\n';
     return out;
 }
 

@@ -59,11 +59,13 @@ bool IsSkipped(std::string_view line);
 // gone): a script written on another system ends its lines in one or more.
 std::string_view WithoutLineEnd(std::string_view line);
 
-// The line as an error message quotes it, so that the message is one short
-// line of text whatever the line holds: a backslash and every control byte
-// (a NUL too) written as \xHH, and a line of more than kQuotedBytes cut
-// there, at a character's start, with "..." and its length in bytes after.
-std::string Quoted(std::string_view line);
-inline constexpr std::size_t kQuotedBytes = 80;
+// An error line, "MESSAGE: LINE\n", that is one short line of valid UTF-8
+// whatever LINE holds, at most kErrorLineBytes with its "\n". LINE is
+// quoted: a backslash, every control byte (a NUL too, and the C1 controls'
+// two bytes) and every byte that is not part of valid UTF-8 as \xHH. Where
+// that does not fit, it is cut after a whole escape or character and
+// followed by "... (N bytes)", N the line's length.
+std::string ErrorLine(std::string_view message, std::string_view line);
+inline constexpr std::size_t kErrorLineBytes = 100;
 
 } // namespace rivuly

@@ -11,10 +11,15 @@
 //     tail point (plain or shifted for the shadow);
 //   - the fast blending pass gives the plain loop's bits, on one thread and
 //     over the worker threads (CheckBlendKernel).
+// And for every line, the error line that quotes it is at most
+// kErrorLineBytes of valid UTF-8, one "\n" at its end and no other control
+// byte.
 
 #include <algorithm>
 #include <bit>
+#include <clocale>
 #include <cmath>
+#include <cuchar>
 #include <cstdlib>
 #include <string>
 #include <cstddef>
@@ -144,6 +149,25 @@ bool TooManySwimmers(std::string_view line) {
 
 } // namespace
 
+void CheckErrorLine(const std::string& error) {
+    // glibc's own reading of UTF-8, which refuses overlong forms, surrogates
+    // and whatever lies beyond U+10FFFF.
+    static const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    FUZZ_CHECK(utf8, "no C.UTF-8 locale");
+    FUZZ_CHECK(error.size() <= rivuly::kErrorLineBytes, "an error line of %zu bytes", error.size());
+    FUZZ_CHECK(!error.empty() && error.back() == '\n', "an error line without its line end");
+    std::mbstate_t state{};
+    for (std::size_t at = 0; at + 1 < error.size();) {
+        const auto byte = static_cast<unsigned char>(error[at]);
+        FUZZ_CHECK(byte >= 0x20 && byte != 0x7F, "control byte %02x in an error line", byte);
+        char32_t c = 0;
+        const std::size_t length = std::mbrtoc32(&c, error.data() + at, error.size() - 1 - at, &state);
+        FUZZ_CHECK(length >= 1 && length <= 4, "not UTF-8 at byte %zu of an error line", at);
+        FUZZ_CHECK(c < 0x80 || c > 0x9F, "C1 control U+%04X in an error line", static_cast<unsigned>(c));
+        at += length;
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view script(reinterpret_cast<const char*>(data), size);
     TraceSession session([](std::string_view) {}, [](std::string_view) {}, kMaxFuzzSteps);
@@ -163,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (TooManySwimmers(line)) continue;
 
         const long before = swarm.Count();
+        CheckErrorLine(rivuly::ErrorLine("swarm-trace: line 1: not a command", line));
         const TraceSession::Outcome outcome = session.Run(line);
         CheckState(swarm);
         if (outcome != TraceSession::Outcome::kDone) continue;
