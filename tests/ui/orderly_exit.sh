@@ -1,0 +1,83 @@
+#!/bin/sh
+# Ends Rivuly's real window again and again while a large swarm runs, on two
+# cores, the three ways a user or a desktop ends it: the close button of the
+# window's frame, Alt+F4, and the window destroyed by another client (which
+# ends the event loop with the window still there). Every run must end with
+# status 0 and say nothing: under a sanitizer, a thread of the program still
+# running as main returns makes the leak check at exit fail.
+#
+#   orderly_exit.sh RIVULY [RUNS]
+set -eu
+
+rivuly=$1
+runs=${2:-30}
+
+. "$(dirname "$0")/../../tools/x_session.sh"
+x_script orderly_exit xwininfo taskset
+
+# The first two cores this test may use: few cores are when a thread left
+# running at the exit shows.
+cores=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r low high; do
+    seq "$low" "${high:-$low}"
+done | head -n 2 | paste -sd, -)
+
+open_x_test orderly_exit
+
+ended() { ! kill -0 "$app_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
+# The window manager's frame around the window, once it has one.
+framed() {
+    frame=$(xwininfo -tree -id "$wid" | awk '/Parent window id/ { print $4 }')
+    [ -n "$frame" ] && [ "$frame" != "$(xwininfo -root | awk '/Window id/ { print $4 }')" ]
+}
+
+close_button() {
+    wait_for 100 framed || fail "run $run: the window got no frame"
+    framed
+    x=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ { print $4 }')
+    y=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/ { print $4 }')
+    width=$(xwininfo -id "$frame" | awk '/Width/ { print $2 }')
+    # The close button: the title bar's last, a few pixels in from its end.
+    xdotool mousemove $((x + width - 11)) $((y + 10)) click 1
+}
+
+alt_f4() {
+    xdotool windowactivate --sync "$wid" 2>/dev/null || true
+    xdotool keydown alt
+    sleep 0.2
+    xdotool key F4
+    sleep 0.2
+    xdotool keyup alt
+}
+
+run=1
+while [ "$run" -le "$runs" ]; do
+    case $((run % 3)) in
+    1) way=close_button ;;
+    2) way=alt_f4 ;;
+    *) way="xdotool windowclose" ;;
+    esac
+    log="$work/rivuly-$run.log"
+    start_app "$log" taskset -c "$cores" "$rivuly"
+    find_window 60 "$app_pid" || fail "run $run: no window titled Ривулы appeared"
+    # A busy program, so that its end is not that of an idle one: 4000
+    # swimmers, with the pass's worker threads at work.
+    xdotool mousemove --window "$wid" 670 90 click 1 key ctrl+a BackSpace type 4000
+    xdotool mousemove --window "$wid" 670 30 click 1
+    sleep 1
+    ended && fail "run $run: the program ended before it was ended; $(tail -n 5 "$log")"
+
+    tries=0
+    while ! ended && [ $tries -lt 3 ]; do
+        $way "$wid"
+        tries=$((tries + 1))
+        wait_for 100 ended || true
+    done
+    wait_for 200 ended || fail "run $run ($way): the program did not end"
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "run $run ($way): status $status; $(tail -n 5 "$log")"
+    ! grep -qE 'Sanitizer|runtime error|^==[0-9]+==' "$log" || fail "run $run ($way): $(grep -m 5 -E 'Sanitizer|runtime error|^==[0-9]+==' "$log")"
+    echo "orderly_exit: run $run ($way, $tries tries): status 0, nothing said"
+    run=$((run + 1))
+done
