@@ -34,7 +34,7 @@ QByteArray AddressValue(const QByteArray& bytes) {
 
 struct HeldMessage {
     QtMsgType type;
-    const char* category; // a logging category's name, which lives as long as the program
+    QByteArray category;
     QString text;
 };
 
@@ -42,26 +42,28 @@ std::mutex heldLock;
 QtMessageHandler passedOn = nullptr;
 std::vector<HeldMessage> held;
 
-bool IsPlatformCategory(const char* category) { return category && std::strncmp(category, "qt.qpa", 6) == 0; }
-
-// Qt's own account of why no platform came up, in its held messages: the
-// plugin's name, and whether the plugin was found at all.
+// Qt's own account of why no platform came up, in the held messages: the
+// plugin's name, whether it was found, and whether a display was what
+// failed it (X's "could not connect to display", Wayland's wl_display).
 void SayNoPlatform() {
     static const QRegularExpression named(QStringLiteral("Could not (find|load) the Qt platform plugin \"([^\"]*)\""));
     QString plugin;
-    bool found = true;
+    PlatformFault fault = PlatformFault::kNotStarted;
+    bool display = false;
     for (const HeldMessage& message : held) {
+        display = display || message.text.contains(QLatin1String("display"), Qt::CaseInsensitive);
         const QRegularExpressionMatch match = named.match(message.text);
         if (!match.hasMatch()) continue;
         plugin = match.captured(2);
-        found = match.captured(1) == QLatin1String("load");
+        fault = match.captured(1) == QLatin1String("find") ? PlatformFault::kNotInstalled : PlatformFault::kNotStarted;
     }
-    const QByteArray line = NoPlatformMessage(plugin, found).toUtf8() + '\n';
+    if (fault == PlatformFault::kNotStarted && display) fault = PlatformFault::kNoDisplay;
+    const QByteArray line = NoPlatformMessage(plugin, fault).toUtf8() + '\n';
     std::fwrite(line.data(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
 }
 
-void HoldPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+void HoldMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     {
         const std::lock_guard lock(heldLock);
         if (type == QtFatalMsg && text.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
@@ -69,8 +71,8 @@ void HoldPlatformMessages(QtMsgType type, const QMessageLogContext& context, con
             // Ends before Qt's abort, which would dump core.
             std::_Exit(1);
         }
-        if (type != QtFatalMsg && IsPlatformCategory(context.category)) {
-            held.push_back({type, context.category, text});
+        if (type != QtFatalMsg) {
+            held.push_back({type, QByteArray(context.category), text});
             return;
         }
     }
@@ -89,27 +91,32 @@ void StartNoSessionBus() {
             runtime.isEmpty() ? QByteArrayLiteral("none:") : "unix:path=" + AddressValue(runtime) + "/bus");
 }
 
-PlatformCheck::PlatformCheck() { passedOn = qInstallMessageHandler(HoldPlatformMessages); }
+PlatformCheck::PlatformCheck() { passedOn = qInstallMessageHandler(HoldMessages); }
 
 PlatformCheck::~PlatformCheck() {
     qInstallMessageHandler(passedOn);
     const std::lock_guard lock(heldLock);
     for (const HeldMessage& message : held) {
-        passedOn(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category), message.text);
+        passedOn(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category.constData()), message.text);
     }
     held.clear();
 }
 
-QString NoPlatformMessage(const QString& plugin, bool found) {
+QString NoPlatformMessage(const QString& plugin, PlatformFault fault) {
     const QString advice = QStringLiteral("Run it in a desktop session, over ssh -X, or in a virtual display: "
                                           "xvfb-run rivuly");
-    if (plugin.isEmpty()) return QStringLiteral("rivuly: cannot open the window: no display. ") + advice;
-    if (!found) {
-        return QStringLiteral("rivuly: cannot open the window: Qt has no \"%1\" platform here "
-                              "(Wayland's is Debian's qt6-wayland). %2")
-            .arg(plugin, advice);
+    const QString start = QStringLiteral("rivuly: cannot open the window: ");
+    if (plugin.isEmpty()) return start + QStringLiteral("no platform of Qt's came up. ") + advice;
+    switch (fault) {
+    case PlatformFault::kNoDisplay:
+        return start + QStringLiteral("no display answers on Qt's \"%1\" platform. ").arg(plugin) + advice;
+    case PlatformFault::kNotInstalled:
+        return start + QStringLiteral("Qt has no \"%1\" platform here (Wayland's is in Debian's qt6-wayland). ").arg(plugin) +
+               advice;
+    case PlatformFault::kNotStarted:
+        break;
     }
-    return QStringLiteral("rivuly: cannot open the window: no display on Qt's \"%1\" platform. %2").arg(plugin, advice);
+    return start + QStringLiteral("Qt's \"%1\" platform did not start (QT_DEBUG_PLUGINS=1 says why). ").arg(plugin) + advice;
 }
 
 void SetUpApplication() {

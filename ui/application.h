@@ -14,11 +14,11 @@ namespace rivuly {
 // application object.
 void StartNoSessionBus();
 
-// While one lives, Qt's messages about its platform are held back. When no
-// platform can open the window, the program says so in one line, with how
-// to get a display, and ends with status 1 (where Qt would advise a
-// reinstall and abort). At its end the held messages go out as usual. Made
-// just before the application object, ended just after.
+// While one lives, Qt's messages are held back. When no platform can open
+// the window, the program says so in one line, with how to get a display,
+// and ends with status 1, where Qt would advise a reinstall and abort. At
+// its end the held messages go out as usual. Made just before the
+// application object, ended just after.
 class PlatformCheck {
 public:
     PlatformCheck();
@@ -27,10 +27,16 @@ public:
     PlatformCheck& operator=(const PlatformCheck&) = delete;
 };
 
-// The line PlatformCheck prints when Qt's platform `plugin` could not be
-// found (`found` false) or was found but opened no display; `plugin` is
-// empty where Qt named none.
-QString NoPlatformMessage(const QString& plugin, bool found);
+// Why Qt's platform plugin opened no window.
+enum class PlatformFault {
+    kNoDisplay,    // it started, and found no display to open one on
+    kNotInstalled, // Qt found no plugin of that name
+    kNotStarted    // found, but it did not start (a library missing, say)
+};
+
+// The line PlatformCheck prints when Qt's platform `plugin` opened no
+// window; `plugin` is empty where Qt named none.
+QString NoPlatformMessage(const QString& plugin, PlatformFault fault);
 
 // Gives the application its name ("rivuly"), display name ("Ривулы"),
 // version, desktop entry and icon, and the language of the system's locale.

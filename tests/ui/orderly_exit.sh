@@ -4,7 +4,10 @@
 # window's frame, Alt+F4, and the window destroyed by another client (which
 # ends the event loop with the window still there). Every run must end with
 # status 0 and say nothing: under a sanitizer, a thread of the program still
-# running as main returns makes the leak check at exit fail.
+# running as main returns makes the leak check at exit fail, now and then.
+# So that this shows every time, the first run of each way is under gdb,
+# stopped at exit(), as main has returned: no thread may be left then but
+# the main one and Qt's D-Bus thread, idle, which Qt itself ends at exit.
 #
 #   orderly_exit.sh RIVULY [RUNS]
 set -eu
@@ -13,7 +16,7 @@ rivuly=$1
 runs=${2:-30}
 
 . "$(dirname "$0")/../../tools/x_session.sh"
-x_script orderly_exit xwininfo taskset
+x_script orderly_exit xwininfo taskset gdb
 
 # The first two cores this test may use: few cores are when a thread left
 # running at the exit shows.
@@ -57,8 +60,15 @@ while [ "$run" -le "$runs" ]; do
     *) way="xdotool windowclose" ;;
     esac
     log="$work/rivuly-$run.log"
-    start_app "$log" taskset -c "$cores" "$rivuly"
-    find_window 60 "$app_pid" || fail "run $run: no window titled Ривулы appeared"
+    if [ "$run" -le 3 ]; then
+        # LeakSanitizer cannot work under ptrace; gdb answers for it here.
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" start_app "$log" taskset -c "$cores" \
+            gdb -q -batch -nx -iex 'set debuginfod enabled off' -ex 'set breakpoint pending on' \
+            -ex 'break -qualified exit' -ex run -ex 'info threads' -ex continue --args "$rivuly"
+    else
+        start_app "$log" taskset -c "$cores" "$rivuly"
+    fi
+    find_window 60 || fail "run $run: no window titled Ривулы appeared"
     # A busy program, so that its end is not that of an idle one: 4000
     # swimmers, with the pass's worker threads at work.
     xdotool mousemove --window "$wid" 670 90 click 1 key ctrl+a BackSpace type 4000
@@ -78,6 +88,14 @@ while [ "$run" -le "$runs" ]; do
     app_pid=""
     [ "$status" -eq 0 ] || fail "run $run ($way): status $status; $(tail -n 5 "$log")"
     ! grep -qE 'Sanitizer|runtime error|^==[0-9]+==' "$log" || fail "run $run ($way): $(grep -m 5 -E 'Sanitizer|runtime error|^==[0-9]+==' "$log")"
+    if [ "$run" -le 3 ]; then
+        grep -q 'hit Breakpoint 1, .*exit (status=0)' "$log" || fail "run $run ($way): gdb saw no exit(0); $(tail -n 5 "$log")"
+        # The threads gdb lists at exit(): "* 1 Thread ... "rivuly" ...", one a line.
+        left=$(grep -E '^\*? +[0-9]+ +Thread ' "$log" | grep -vE '^\* +1 |"QDBusConnection"' || true)
+        [ -z "$left" ] || fail "run $run ($way): threads still there as main returned:
+$left"
+        grep -q 'exited normally' "$log" || fail "run $run ($way): no normal end under gdb; $(tail -n 5 "$log")"
+    fi
     echo "orderly_exit: run $run ($way, $tries tries): status 0, nothing said"
     run=$((run + 1))
 done
