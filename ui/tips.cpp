@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStringList>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
 
@@ -29,6 +30,13 @@ int Widest(const QString& lines, const QFontMetrics& metrics) {
     int widest = 0;
     for (const QString& line : lines.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
     return widest;
+}
+
+// A tooltip takes a text that looks like HTML (a refused field's text, say,
+// quoted as "<b>1") for HTML, and would then load the images it names.
+// Such a text goes to it as HTML that shows it as it is, line for line.
+QString AsTipText(const QString& lines) {
+    return Qt::mightBeRichText(lines) ? Qt::convertFromPlainText(lines, Qt::WhiteSpaceNoWrap) : lines;
 }
 
 QPointer<const QWidget>& LastShown() {
@@ -87,13 +95,13 @@ void ShowTip(QWidget* widget, const QString& text, const QRect& explained) {
     // Qt first puts the tip by the pointer, where it never comes under the
     // pointer (which would count as leaving the widget and close it); it
     // moves beside the explained area before it is first drawn.
-    QToolTip::showText(QCursor::pos(), lines, widget, widget->rect());
+    QToolTip::showText(QCursor::pos(), AsTipText(lines), widget, widget->rect());
     QWidget* tip = ShownTip();
     if (!tip) return;
     const int width = TipTextWidth(explained, area, tip->width() - Widest(lines, metrics));
     if (width < kTipTextWidth) {
         lines = WrapTip(text, metrics, width);
-        QToolTip::showText(QCursor::pos(), lines, widget, widget->rect());
+        QToolTip::showText(QCursor::pos(), AsTipText(lines), widget, widget->rect());
         tip = ShownTip();
         if (!tip) return;
     }

@@ -1,9 +1,12 @@
-// The look of a refused field: legible, whatever the palette.
+// A refused field: legible whatever the palette, and its tip showing the
+// text as typed, whatever it looks like.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +14,7 @@
 
 #include "ui/form1.h"
 #include "ui/refusals.h"
+#include "ui/tips.h"
 
 namespace rivuly {
 namespace {
@@ -92,6 +96,46 @@ private slots:
         QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
         QCOMPARE(edit->palette().color(QPalette::Text), form.palette().color(QPalette::Text));
         QCOMPARE(edit->palette().color(QPalette::Base), form.palette().color(QPalette::Base));
+    }
+
+    // A refused text that looks like HTML is shown as typed, never as
+    // HTML (which would load the images it names).
+    void tipOfHtmlLookingText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("looksLikeHtml");
+        QTest::newRow("bold") << "<b>1</b>" << true;
+        QTest::newRow("an unclosed tag") << "<i>1" << true;
+        QTest::newRow("an entity") << "&lt;1" << true;
+        QTest::newRow("a plain less-than") << "1<2" << false;
+    }
+
+    void tipOfHtmlLookingText() {
+        QFETCH(QString, text);
+        QFETCH(bool, looksLikeHtml);
+        Form1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* edit = form.findChild<QLineEdit*>("txt");
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY(TipShownFor(edit));
+        QLabel* tip = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("qtooltip_label") && window->isVisible()) tip = qobject_cast<QLabel*>(window);
+        }
+        QVERIFY(tip);
+        QCOMPARE(Qt::mightBeRichText(tip->text()), looksLikeHtml);
+        QTextDocument shown;
+        if (looksLikeHtml) {
+            shown.setHtml(tip->text());
+        } else {
+            shown.setPlainText(tip->text());
+        }
+        QCOMPARE(shown.toPlainText().simplified(), CountRefusal(text).simplified());
+        QVERIFY(shown.toPlainText().contains(text));
+        HideTip();
     }
 
     // The measure itself, on the guidelines' own points.
