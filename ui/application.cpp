@@ -110,9 +110,13 @@ QString NoPlatformMessage(const QString& plugin, PlatformFault fault) {
     switch (fault) {
     case PlatformFault::kNoDisplay:
         return start + QStringLiteral("no display answers on Qt's \"%1\" platform. ").arg(plugin) + advice;
-    case PlatformFault::kNotInstalled:
-        return start + QStringLiteral("Qt has no \"%1\" platform here (Wayland's is in Debian's qt6-wayland). ").arg(plugin) +
-               advice;
+    case PlatformFault::kNotInstalled: {
+        // Where Debian keeps the plugins of the two platforms the window is made for.
+        const QString package = plugin.startsWith(QLatin1String("wayland")) ? QStringLiteral(" (Debian's qt6-wayland)")
+                                : plugin == QLatin1String("xcb")            ? QStringLiteral(" (Debian's qt6-qpa-plugins)")
+                                                                            : QString();
+        return start + QStringLiteral("Qt has no \"%1\" platform here%2. ").arg(plugin, package) + advice;
+    }
     case PlatformFault::kNotStarted:
         break;
     }
