@@ -5,9 +5,9 @@
 #include <QRegularExpression>
 #include <QTranslator>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <vector>
