@@ -60,7 +60,8 @@ bool IsSkipped(std::string_view line);
 std::string_view WithoutLineEnd(std::string_view line);
 
 // An error line, "MESSAGE: LINE\n", that is one short line of valid UTF-8
-// whatever LINE holds, at most kErrorLineBytes with its "\n". LINE is
+// whatever LINE holds, at most kErrorLineBytes with its "\n" (for a MESSAGE
+// of a line number and a few words, as swarm-trace's are). LINE is
 // quoted: a backslash, every control byte (a NUL too, and the C1 controls'
 // two bytes) and every byte that is not part of valid UTF-8 as \xHH. Where
 // that does not fit, it is cut after a whole escape or character and
