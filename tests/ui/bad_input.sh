@@ -13,19 +13,18 @@ probe=$2
 . "$(dirname "$0")/../../tools/x_session.sh"
 x_script bad_input import
 
-open_x_test bad_input
+open_x_session bad_input
 
 open_window "$rivuly"
 
-# Where things are, in window pixels: the left halves of the fields' faces
-# (where no tooltip of the button or of a field lies), the fields, the
-# button, and the client area of the water.
-count_face="630 84 38 14"
-noise_face="630 124 38 14"
-count_field="670 90"
-noise_field="670 130"
-restart="670 30"
-surface="2 2 621 621"
+# The left halves of the fields' faces are where no tooltip of the button or
+# of a field lies.
+count_face=$area_txt_face
+noise_face=$area_txt2_face
+count_field=$at_txt
+noise_field=$at_txt2
+restart=$at_Command1
+surface=$area_PIC
 shots=0
 
 shot() {
@@ -37,7 +36,6 @@ pink() { # FACE: pink pixels on a field's face, in a new shot
     shot
     "$probe" colour "$shot_file" $1 255 200 200
 }
-alive() { kill -0 "$app_pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$app_pid/status"; }
 
 # verdict FACE refused|accepted WHAT: waits up to 120 s for the field to
 # show the verdict. A field is pink when refused and not at all when
@@ -46,7 +44,7 @@ alive() { kill -0 "$app_pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$app_p
 verdict() {
     tries=0
     while :; do
-        alive || fail "$3: the program ended"
+        app_alive || fail "$3: the program ended"
         pixels=$(pink "$1")
         case $2 in
             refused) [ "$pixels" -gt 20 ] && return 0 ;;
@@ -81,7 +79,7 @@ noise() { # TEXT
 running() {
     tries=0
     while :; do
-        alive || fail "$1: the program ended"
+        app_alive || fail "$1: the program ended"
         shot
         first=$shot_file
         sleep 0.3
@@ -162,5 +160,5 @@ noise_case "$forty_digits" accepted 'a 40-digit number' far
 noise_case "$(printf '%40s' '' | tr ' ' 9)" refused '40 nines' far
 noise_case "$long_nines" refused '10,000 nines' far
 
-alive || fail "the program ended"
+app_alive || fail "the program ended"
 echo "bad_input: every case answered, showed its verdict and left the swarm running"

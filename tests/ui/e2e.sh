@@ -13,7 +13,7 @@ water=$3
 . "$(dirname "$0")/../../tools/x_session.sh"
 x_script e2e import xwininfo xprop
 
-open_x_test e2e
+open_x_session e2e
 
 open_window "$rivuly"
 
@@ -34,7 +34,7 @@ shot() {
 changed() {
     "$probe" changed "$@" | cut -d' ' -f1
 }
-surface="2 2 621 621"   # the client area of the picture surface, in the window
+surface=$area_PIC
 photo_at_surface="0 0"  # the photograph's corner that lies there
 
 sleep 1
@@ -59,12 +59,12 @@ moved=$(changed "$work/running2.png" "$work/running1.png" $surface)
 black_flat=$("$probe" colour "$work/running2.png" $surface 0 0 0)
 
 # --- "3D" adds black to the frame; clicking it again takes it away.
-xdotool mousemove --window "$wid" 670 218 click 1
+xdotool mousemove --window "$wid" $at_B2 click 1
 sleep 0.5
 shot threeD
 black_3d=$("$probe" colour "$work/threeD.png" $surface 0 0 0)
 [ "$black_3d" -gt $((5 * black_flat + 500)) ] || fail "3D drew $black_3d black pixels, flat $black_flat"
-xdotool mousemove --window "$wid" 670 218 click 1
+xdotool mousemove --window "$wid" $at_B2 click 1
 sleep 0.5
 shot flat
 black_again=$("$probe" colour "$work/flat.png" $surface 0 0 0)
@@ -121,10 +121,10 @@ set -- $(near "$work/dragged.png" "$to_x" "$to_y")
 # --- A refused count: the swarm keeps running and the count field turns
 # pink, with the reason in a tooltip. (Last, so that the tooltip covers
 # nothing that is checked above.)
-xdotool mousemove --window "$wid" 700 90 click 1
+xdotool mousemove --window "$wid" $at_txt_right click 1
 xdotool key ctrl+a
 xdotool type 1
-xdotool mousemove --window "$wid" 670 30 click 1
+xdotool mousemove --window "$wid" $at_Command1 click 1
 sleep 0.3
 shot refused1
 sleep 0.3
@@ -133,26 +133,11 @@ shot refused2
 moved=$(changed "$work/refused2.png" "$work/refused1.png" $surface)
 [ "$moved" -gt 500 ] || fail "the swarm stopped after a refused count ($moved pixels changed)"
 
-# --- Closing the window ends the program with status 0. The window manager
-# now and then misses an Alt+F4 typed at machine speed, so the keys go in
-# with pauses, and again if the window is still there.
-app_ended() { ! kill -0 "$app_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
-tries=0
-while ! app_ended; do
-    [ $tries -lt 3 ] || fail "the program did not end after Alt+F4 on its window, $tries times"
-    xdotool windowactivate --sync "$wid" 2>/dev/null || true
-    if [ $tries -eq 0 ]; then
-        focused=$(xdotool getwindowfocus)
-        [ "$focused" = "$wid" ] || fail "the window has not the keyboard focus for Alt+F4 ($focused)"
-    fi
-    xdotool keydown alt
-    sleep 0.2
-    xdotool key F4
-    sleep 0.2
-    xdotool keyup alt
-    tries=$((tries + 1))
-    wait_for 30 app_ended || true
-done
+# --- Closing the window with Alt+F4 ends the program with status 0.
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
+focused=$(xdotool getwindowfocus)
+[ "$focused" = "$wid" ] || fail "the window has not the keyboard focus for Alt+F4 ($focused)"
+close_by_alt_f4 || fail "the program did not end after Alt+F4 on its window, three times"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
