@@ -25,7 +25,9 @@ using rivuly::Swarm;
 std::vector<std::uint32_t> StateBits(const Swarm& swarm) {
     std::vector<std::uint32_t> bits;
     for (const rivuly::Swimmer& s : swarm.Swimmers()) {
-        for (float f : {s.x0, s.y0, s.x, s.y, s.vx, s.vy, s.ox, s.oy, s.wsum}) bits.push_back(std::bit_cast<std::uint32_t>(f));
+        for (float f : {s.x0, s.y0, s.x, s.y, s.vx, s.vy, s.ox, s.oy, s.wsum}) {
+            bits.push_back(std::bit_cast<std::uint32_t>(f));
+        }
         bits.push_back(s.color);
     }
     const rivuly::Tail& tail = swarm.Tail();
