@@ -24,7 +24,7 @@ off_window="1270 1010"   # a corner of the screen, clear of the window
 area_PIC="2 2 621 621"   # the water inside the picture surface's border
 area_txt="628 80 85 21"
 area_txt2="628 120 85 21"
-area_txt_face="630 84 38 14"  # the left half of a field's face, clear of its text
+area_txt_face="630 84 38 14"  # the left half of a field's face: clear of its text and tooltips
 area_txt2_face="630 124 38 14"
 area_BB="628 252 85 51"  # the ring of wall toggles
 

@@ -17,14 +17,6 @@ open_x_session bad_input
 
 open_window "$rivuly"
 
-# The left halves of the fields' faces are where no tooltip of the button or
-# of a field lies.
-count_face=$area_txt_face
-noise_face=$area_txt2_face
-count_field=$at_txt
-noise_field=$at_txt2
-restart=$at_Command1
-surface=$area_PIC
 shots=0
 
 shot() {
@@ -67,11 +59,11 @@ type_into() {
     [ -z "$2" ] || xdotool type --delay 0 -- "$2"
 }
 rebuild() { # TEXT: types TEXT into the count field and clicks "Заново"
-    type_into "$count_field" "$1" "$restart"
+    type_into "$at_txt" "$1" "$at_Command1"
     xdotool click 1
 }
 noise() { # TEXT
-    type_into "$noise_field" "$1"
+    type_into "$at_txt2" "$1"
 }
 
 # running WHAT: two shots of the water 0.3 s apart differ, within a minute
@@ -84,7 +76,7 @@ running() {
         first=$shot_file
         sleep 0.3
         shot
-        moved=$("$probe" changed "$shot_file" "$first" $surface | cut -d' ' -f1)
+        moved=$("$probe" changed "$shot_file" "$first" $area_PIC | cut -d' ' -f1)
         [ "$moved" -le 30 ] || return 0
         tries=$((tries + 1))
         [ $tries -lt 100 ] || fail "$1: the swarm does not move ($moved pixels changed in 0.3 s)"
@@ -98,10 +90,10 @@ forty_digits=1234567890123456789012345678901234567890
 # Count texts: each is typed, then "Заново" clicked. Before each, the field
 # is put in the other state, so that the verdict shows as a change.
 count_case() { # TEXT refused|accepted WHAT
-    if [ "$2" = refused ]; then rebuild 100; verdict "$count_face" accepted "$3: setting up"
-    else rebuild 0; verdict "$count_face" refused "$3: setting up"; fi
+    if [ "$2" = refused ]; then rebuild 100; verdict "$area_txt_face" accepted "$3: setting up"
+    else rebuild 0; verdict "$area_txt_face" refused "$3: setting up"; fi
     rebuild "$1"
-    verdict "$count_face" "$2" "$3"
+    verdict "$area_txt_face" "$2" "$3"
     running "$3"
     echo "bad_input: count $3: $2, the swarm runs ($(date +%T))"
 }
@@ -118,7 +110,7 @@ count_case "$long_letters" refused '10,000 letters'
 count_case 'Ривулы 🐟🐠' refused 'Cyrillic and emoji'
 count_case '12 юркунов 🐟' accepted 'a count then Cyrillic and emoji'
 rebuild 100
-verdict "$count_face" accepted "the count back at 100"
+verdict "$area_txt_face" accepted "the count back at 100"
 
 # Noise texts: each takes effect as it is typed, key by key. Before each,
 # the field is put in the other state. A long number typed digit by digit
@@ -130,23 +122,23 @@ verdict "$count_face" accepted "the count back at 100"
 noise_case() { # TEXT refused|accepted WHAT [far]
     if [ "$2" = refused ]; then
         noise 4
-        verdict "$noise_face" accepted "$3: setting up"
+        verdict "$area_txt2_face" accepted "$3: setting up"
     else
         noise "x$forty_digits$forty_digits"
         xdotool key Home Delete
-        verdict "$noise_face" refused "$3: setting up"
+        verdict "$area_txt2_face" refused "$3: setting up"
     fi
     noise "$1"
-    verdict "$noise_face" "$2" "$3"
+    verdict "$area_txt2_face" "$2" "$3"
     if [ "${4:-}" = far ]; then
         # The field turns pink within the first few dozen keys of a long
         # text, while the rest may still wait for the window: the jitter
         # shown back at 4 is the sign that it has taken them all in, before
         # any more input comes.
         noise 4
-        verdict "$noise_face" accepted "$3: the jitter back at 4"
+        verdict "$area_txt2_face" accepted "$3: the jitter back at 4"
         rebuild 100
-        verdict "$count_face" accepted "$3: rebuilding"
+        verdict "$area_txt_face" accepted "$3: rebuilding"
     fi
     running "$3"
     echo "bad_input: noise $3: $2, the swarm runs ($(date +%T))"

@@ -34,7 +34,6 @@ shot() {
 changed() {
     "$probe" changed "$@" | cut -d' ' -f1
 }
-surface=$area_PIC
 photo_at_surface="0 0"  # the photograph's corner that lies there
 
 sleep 1
@@ -47,27 +46,27 @@ beside=$(changed "$work/running1.png" "$water" 625 0 3 627)
 [ "$beside" -eq 0 ] || fail "$beside pixels between the surface and the column are not the photograph"
 below=$(changed "$work/running1.png" "$water" 628 304 85 323)
 [ "$below" -eq 0 ] || fail "$below pixels below the wall toggles are not the photograph"
-green=$("$probe" colour "$work/running1.png" $surface 192 255 192)
+green=$("$probe" colour "$work/running1.png" $area_PIC 192 255 192)
 [ "$green" -eq 0 ] || fail "the surface's pale green shows through ($green pixels)"
 
 # --- Swimmers are drawn, over a photograph that mostly still shows, and move.
-drawn=$(changed "$work/running1.png" "$water" $surface $photo_at_surface)
+drawn=$(changed "$work/running1.png" "$water" $area_PIC $photo_at_surface)
 [ "$drawn" -gt 1000 ] || fail "only $drawn pixels of swimmers on the surface"
 [ "$drawn" -lt 200000 ] || fail "the photograph hardly shows on the surface ($drawn pixels changed)"
-moved=$(changed "$work/running2.png" "$work/running1.png" $surface)
+moved=$(changed "$work/running2.png" "$work/running1.png" $area_PIC)
 [ "$moved" -gt 500 ] || fail "the swarm did not move between two shots ($moved pixels changed)"
-black_flat=$("$probe" colour "$work/running2.png" $surface 0 0 0)
+black_flat=$("$probe" colour "$work/running2.png" $area_PIC 0 0 0)
 
 # --- "3D" adds black to the frame; clicking it again takes it away.
 xdotool mousemove --window "$wid" $at_B2 click 1
 sleep 0.5
 shot threeD
-black_3d=$("$probe" colour "$work/threeD.png" $surface 0 0 0)
+black_3d=$("$probe" colour "$work/threeD.png" $area_PIC 0 0 0)
 [ "$black_3d" -gt $((5 * black_flat + 500)) ] || fail "3D drew $black_3d black pixels, flat $black_flat"
 xdotool mousemove --window "$wid" $at_B2 click 1
 sleep 0.5
 shot flat
-black_again=$("$probe" colour "$work/flat.png" $surface 0 0 0)
+black_again=$("$probe" colour "$work/flat.png" $area_PIC 0 0 0)
 [ "$black_again" -lt $((black_3d / 5)) ] || fail "3D stayed on: $black_again black pixels"
 
 # --- A drag over the surface pulls the swarm along with the pointer. The
@@ -130,7 +129,7 @@ shot refused1
 sleep 0.3
 shot refused2
 [ "$("$probe" colour "$work/refused1.png" 631 84 4 12 255 200 200)" -eq 48 ] || fail "the refused count field is not tinted"
-moved=$(changed "$work/refused2.png" "$work/refused1.png" $surface)
+moved=$(changed "$work/refused2.png" "$work/refused1.png" $area_PIC)
 [ "$moved" -gt 500 ] || fail "the swarm stopped after a refused count ($moved pixels changed)"
 
 # --- Closing the window with Alt+F4 ends the program with status 0.

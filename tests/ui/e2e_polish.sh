@@ -29,7 +29,7 @@ changed() {
 }
 # The swimmers' pixels on the surface's client area.
 drawn() {
-    changed "$work/$1.png" "$water" 2 2 621 621 0 0 # the photograph from its corner
+    changed "$work/$1.png" "$water" $area_PIC 0 0 # the photograph from its corner
 }
 
 # The program's own windows straight on the root, mapped: its main window

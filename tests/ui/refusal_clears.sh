@@ -57,12 +57,6 @@ wait_tip() {
     done
 }
 
-count_face=$area_txt_face
-noise_face=$area_txt2_face
-count_field=$area_txt
-noise_field=$area_txt2
-ring=$area_BB
-away=$off_window
 
 session() { # LANGUAGE ENV...
     language=$1
@@ -80,53 +74,53 @@ session() { # LANGUAGE ENV...
     xdotool mousemove --window "$wid" $at_Command1 click 1
     sleep 0.5
     shot
-    [ "$(pink $count_face)" -gt 20 ] || fail "$language: \"1\" and Заново: the field is not pink"
-    beside "the count's refusal" $count_field
+    [ "$(pink $area_txt_face)" -gt 20 ] || fail "$language: \"1\" and Заново: the field is not pink"
+    beside "the count's refusal" $area_txt
 
     # --- Emptied, still refused: still pink. One key of "100" later the
     # text would be accepted: the pink goes at once.
     xdotool mousemove --window "$wid" $at_txt_right click 1
-    xdotool mousemove $away
+    xdotool mousemove $off_window
     xdotool key End BackSpace
     sleep 0.3
     shot
-    [ "$(pink $count_face)" -gt 20 ] || fail "$language: the emptied field lost its pink"
+    [ "$(pink $area_txt_face)" -gt 20 ] || fail "$language: the emptied field lost its pink"
     xdotool type 10
     sleep 0.3
     shot
-    [ "$(pink $count_face)" -eq 0 ] || fail "$language: \"10\" is still pink"
+    [ "$(pink $area_txt_face)" -eq 0 ] || fail "$language: \"10\" is still pink"
     xdotool type 0
     sleep 0.3
     shot
-    [ "$(pink $count_face)" -eq 0 ] || fail "$language: \"100\" is pink"
+    [ "$(pink $area_txt_face)" -eq 0 ] || fail "$language: \"100\" is pink"
 
     # --- A refused text again: no pink until Заново is pressed.
     xdotool key ctrl+a
     xdotool type 1
     sleep 0.3
     shot
-    [ "$(pink $count_face)" -eq 0 ] || fail "$language: \"1\" retyped is pink before Заново"
+    [ "$(pink $area_txt_face)" -eq 0 ] || fail "$language: \"1\" retyped is pink before Заново"
     xdotool mousemove --window "$wid" $at_Command1 click 1
     sleep 0.5
     shot
-    [ "$(pink $count_face)" -gt 20 ] || fail "$language: \"1\" and Заново again: the field is not pink"
-    beside "the count's refusal, again" $count_field
+    [ "$(pink $area_txt_face)" -gt 20 ] || fail "$language: \"1\" and Заново again: the field is not pink"
+    beside "the count's refusal, again" $area_txt
 
     # --- The jitter: a tenth beyond single range opens the refusal as it is
     # typed, with the pointer away; the key that corrects it takes the pink
     # and the tooltip away.
     xdotool mousemove --window "$wid" $at_txt2_right click 1
-    xdotool mousemove $away
+    xdotool mousemove $off_window
     xdotool key ctrl+a
     xdotool type 10000000000000000000000000000000000000000
     sleep 0.5
     shot
-    [ "$(pink $noise_face)" -gt 20 ] || fail "$language: a jitter of 10^40 is not pink"
-    beside "the jitter's refusal" $noise_field
+    [ "$(pink $area_txt2_face)" -gt 20 ] || fail "$language: a jitter of 10^40 is not pink"
+    beside "the jitter's refusal" $area_txt2
     xdotool key BackSpace
     sleep 0.3
     shot
-    [ "$(pink $noise_face)" -eq 0 ] || fail "$language: a jitter of 10^39 is pink"
+    [ "$(pink $area_txt2_face)" -eq 0 ] || fail "$language: a jitter of 10^39 is pink"
     [ "$(tip | cut -d' ' -f1)" -eq 0 ] || fail "$language: the jitter's refusal stayed open: $(tip)"
     xdotool key ctrl+a
     xdotool type 4
@@ -136,14 +130,14 @@ session() { # LANGUAGE ENV...
     for hover in "$at_BB1 the top wall" "$at_BB2 the right wall" "$at_BB3 the bottom wall" "$at_BB4 the left wall" \
         "$at_txt the count field"; do
         set -- $hover
-        xdotool mousemove $away
+        xdotool mousemove $off_window
         sleep 0.5
         xdotool mousemove --window "$wid" "$1" "$2"
         shift 2
         wait_tip "$*"
         case $* in
-            *wall) beside "$*" $ring ;;
-            *) beside "$*" $count_field ;;
+            *wall) beside "$*" $area_BB ;;
+            *) beside "$*" $area_txt ;;
         esac
     done
 
