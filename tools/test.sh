@@ -9,33 +9,34 @@
 #   5. a minute of random input in the real window (tools/soak.sh).
 #
 # The sanitizer and fuzz builds run in the background from the start, at a
-# lower priority, so they fill the cores the plain build and the suite leave
-# idle; the three share one pool of as many compile jobs as there are cores
-# (one make jobserver), so they never hold more than that between them. Each
-# stage starts as soon as its build is done and the stage before it has
-# passed, and prints its time as it ends. The first failure stops the run
-# with a non-zero status, and the background builds with it.
+# lower priority, so they take up the cores the plain build and the suite
+# leave idle; they share one pool of as many compile jobs as there are cores
+# (one make jobserver), and the ASan build, needed first, has the higher
+# priority of the three. The two stages that take a fixed time run beside
+# the others: the soak beside the ASan stage, the fuzzing beside the
+# ThreadSanitizer one. Each stage prints its time as it ends. The first
+# failure stops the run with a non-zero status, and whatever runs in the
+# background with it.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 began=$(date +%s)
 last=$began
-builder=
+groups=
 plan=
 
-stop_builds() {
-    if [ -n "$builder" ]; then
-        # The builds run in a process group of their own (setsid): this ends
-        # make and every compiler under it, and nothing is left behind.
-        kill -TERM "-$builder" 2>/dev/null || true
-        wait "$builder" 2>/dev/null || true
-        builder=
-    fi
+# Everything started in the background runs in a process group of its own
+# (setsid), so that ending the group ends make, every compiler under it, or
+# the soak's X session and program: nothing is left behind.
+stop_all() {
+    for group in $groups; do kill -TERM "-$group" 2>/dev/null || true; done
+    for group in $groups; do wait "$group" 2>/dev/null || true; done
+    groups=
     [ -z "$plan" ] || rm -f "$plan"
 }
-trap stop_builds EXIT
-trap 'stop_builds; exit 130' INT
-trap 'stop_builds; exit 143' TERM
+trap stop_all EXIT
+trap 'stop_all; exit 130' INT
+trap 'stop_all; exit 143' TERM
 
 minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 
@@ -46,8 +47,8 @@ passed() {
     last=$now
 }
 
-builder_alive() {
-    state=$(cut -d ' ' -f 3 "/proc/$builder/stat" 2>/dev/null) || return 1
+alive() {
+    state=$(cut -d ' ' -f 3 "/proc/$1/stat" 2>/dev/null) || return 1
     [ "$state" != Z ]
 }
 
@@ -55,7 +56,7 @@ builder_alive() {
 # test-build.done, or test-build.failed beside the build's log.
 await_build() {
     while [ ! -e "build-$1/test-build.done" ]; do
-        if [ -e "build-$1/test-build.failed" ] || ! builder_alive; then
+        if [ -e "build-$1/test-build.failed" ] || ! alive "$builder"; then
             [ -e "build-$1/test-build.done" ] && break
             tail -n 60 "build-$1/test-build.log" >&2 || true
             echo "the $1 build failed; its log is build-$1/test-build.log" >&2
@@ -63,6 +64,26 @@ await_build() {
         fi
         sleep 1
     done
+}
+
+# beside NAME COMMAND...: starts the stage NAME in the background, its
+# output in build/NAME.log; collect NAME waits for it, shows its output and
+# its time, and stops the run if it failed.
+beside() {
+    beside_name=$1
+    shift
+    setsid "$@" </dev/null >"build/$beside_name.log" 2>&1 &
+    groups="$groups $!"
+    eval "pid_$beside_name=$! began_$beside_name=$(date +%s)"
+}
+collect() {
+    eval "collect_pid=\$pid_$1 collect_began=\$began_$1"
+    collect_status=0
+    wait "$collect_pid" || collect_status=$?
+    cat "build/$1.log"
+    [ "$collect_status" -eq 0 ] || { echo "== $1 failed" >&2; exit "$collect_status"; }
+    now=$(date +%s)
+    echo "== $1 passed in $(minutes $((now - collect_began))), beside the stages above ($(minutes $((now - began))) in all)"
 }
 
 tools/setup.sh test
@@ -74,38 +95,45 @@ plan=$(mktemp)
 cat >"$plan" <<'EOF'
 all: asan tsan fuzz
 asan tsan fuzz:
-	@{ cmake --preset $@ && $(MAKE) -C build-$@ $(TARGETS_$@); } >build-$@/test-build.log 2>&1 || { touch build-$@/test-build.failed; exit 1; }
+	@{ cmake --preset $@ && $(LATER_$@) $(MAKE) -C build-$@ $(TARGETS_$@); } >build-$@/test-build.log 2>&1 || { touch build-$@/test-build.failed; exit 1; }
 	@touch build-$@/test-build.done
+LATER_tsan = nice -n 5
+LATER_fuzz = nice -n 5
 TARGETS_fuzz = numbers_fuzz session_fuzz
 EOF
 setsid nice -n 10 make -s -k -j "$jobs" -f "$plan" </dev/null >/dev/null 2>&1 &
 builder=$!
+groups=$builder
 
 tools/build.sh test
 passed "build"
 ctest --preset default -j "$jobs"
 passed "suite"
 
-for preset in asan tsan; do
-    await_build "$preset"
-    ctest --preset "$preset" -j "$jobs"
-    passed "$preset"
-done
-
-# Each fuzz target for a minute, from the corpus in tests/fuzz/ (clang's
-# libFuzzer with ASan and UBSan, build-fuzz/).
-await_build fuzz
-status=0
-ctest --preset fuzz -j 2 >build-fuzz/fuzz.log 2>&1 || status=$?
-grep -E 'stat::(number_of_executed_units|new_units_added)|Test +#' build-fuzz/fuzz.log || true
-if [ "$status" -ne 0 ]; then
-    tail -n 60 build-fuzz/fuzz.log
-    echo "fuzzing found a fault: its input is in build-fuzz/tests/fuzz/*/crash-*" >&2
-    exit "$status"
-fi
-passed "fuzz"
-
 # A minute of random input in the real window, from a fixed seed so that a
 # run repeats the last one's input (tools/soak.sh by hand draws a new seed).
-tools/soak.sh 60 build/rivuly 3
-passed "soak"
+beside soak tools/soak.sh 60 build/rivuly 3
+
+await_build asan
+ctest --preset asan -j "$jobs"
+passed "asan"
+
+# Each fuzz target for a minute, from the corpus in tests/fuzz/ (clang's
+# libFuzzer with ASan and UBSan, build-fuzz/), on two cores.
+await_build fuzz
+beside fuzz sh -c '
+    status=0
+    ctest --preset fuzz -j 2 >build-fuzz/fuzz.log 2>&1 || status=$?
+    grep -E "stat::(number_of_executed_units|new_units_added)|Test +#" build-fuzz/fuzz.log || true
+    if [ "$status" -ne 0 ]; then
+        tail -n 60 build-fuzz/fuzz.log
+        echo "fuzzing found a fault: its input is in build-fuzz/tests/fuzz/*/crash-*"
+    fi
+    exit "$status"'
+
+await_build tsan
+ctest --preset tsan -j "$jobs"
+passed "tsan"
+
+collect soak
+collect fuzz
