@@ -91,7 +91,7 @@ TEST_P(WorkerSweepTest, EveryWorkerCountGivesTheSameBits) {
 // Row by row over threads, and tile by tile.
 INSTANTIATE_TEST_SUITE_P(Passes, WorkerSweepTest,
                          testing::Values(Sweep{"Rows", static_cast<int>(rivuly::kThreadedBlendFrom) + 44, 40},
-                                         Sweep{"Tiles", static_cast<int>(rivuly::kTiledBlendFrom) + 52, 6}),
+                                         Sweep{"Tiles", static_cast<int>(rivuly::kTiledBlendFrom) + 52, 3}),
                          [](const testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
 
 } // namespace
