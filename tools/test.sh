@@ -11,8 +11,9 @@
 # The sanitizer and fuzz builds run in the background from the start, at a
 # lower priority, so they take up the cores the plain build and the suite
 # leave idle; they share one pool of as many compile jobs as there are cores
-# (one make jobserver), and the ASan build, needed first, has the higher
-# priority of the three. The two stages that take a fixed time run beside
+# (one make jobserver), at one priority: each has a compile of the kernel
+# that takes minutes, and the longest of them is the fuzz build's. The two
+# stages that take a fixed time run beside
 # the others: the soak beside the ASan stage, the fuzzing beside the
 # ThreadSanitizer one. Each stage prints its time as it ends. The first
 # failure stops the run with a non-zero status, and whatever runs in the
@@ -95,10 +96,8 @@ plan=$(mktemp)
 cat >"$plan" <<'EOF'
 all: asan tsan fuzz
 asan tsan fuzz:
-	@{ cmake --preset $@ && $(LATER_$@) $(MAKE) -C build-$@ $(TARGETS_$@); } >build-$@/test-build.log 2>&1 || { touch build-$@/test-build.failed; exit 1; }
+	@{ cmake --preset $@ && $(MAKE) -C build-$@ $(TARGETS_$@); } >build-$@/test-build.log 2>&1 || { touch build-$@/test-build.failed; exit 1; }
 	@touch build-$@/test-build.done
-LATER_tsan = nice -n 5
-LATER_fuzz = nice -n 5
 TARGETS_fuzz = numbers_fuzz session_fuzz
 EOF
 setsid nice -n 10 make -s -k -j "$jobs" -f "$plan" </dev/null >/dev/null 2>&1 &
