@@ -13,11 +13,10 @@
 # leave idle; they share one pool of as many compile jobs as there are cores
 # (one make jobserver), at one priority: each has a compile of the kernel
 # that takes minutes, and the longest of them is the fuzz build's. The two
-# stages that take a fixed time run beside
-# the others: the soak beside the ASan stage, the fuzzing beside the
-# ThreadSanitizer one. Each stage prints its time as it ends. The first
-# failure stops the run with a non-zero status, and whatever runs in the
-# background with it.
+# stages that take a fixed time run beside the others: the soak beside the
+# ASan stage, the fuzzing beside the ThreadSanitizer one. Each stage prints
+# its time as it ends. The first failure stops the run with a non-zero
+# status, and whatever runs in the background with it.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
