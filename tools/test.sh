@@ -67,12 +67,15 @@ await_build() {
 }
 
 # beside NAME COMMAND...: starts the stage NAME in the background, its
-# output in build/NAME.log; collect NAME waits for it, shows its output and
-# its time, and stops the run if it failed.
+# output in build/NAME.log and its end time in build/NAME.ended; collect
+# NAME waits for it, shows its output and its own time, and stops the run if
+# it failed.
 beside() {
     beside_name=$1
     shift
-    setsid "$@" </dev/null >"build/$beside_name.log" 2>&1 &
+    rm -f "build/$beside_name.ended"
+    setsid sh -c 'status=0; "$@" || status=$?; date +%s >"build/$0.ended"; exit $status' \
+        "$beside_name" "$@" </dev/null >"build/$beside_name.log" 2>&1 &
     groups="$groups $!"
     eval "pid_$beside_name=$! began_$beside_name=$(date +%s)"
 }
@@ -82,8 +85,8 @@ collect() {
     wait "$collect_pid" || collect_status=$?
     cat "build/$1.log"
     [ "$collect_status" -eq 0 ] || { echo "== $1 failed" >&2; exit "$collect_status"; }
-    now=$(date +%s)
-    echo "== $1 passed in $(minutes $((now - collect_began))), beside the stages above ($(minutes $((now - began))) in all)"
+    ended=$(cat "build/$1.ended")
+    echo "== $1 passed in $(minutes $((ended - collect_began))), beside the stages above ($(minutes $(($(date +%s) - began))) in all)"
 }
 
 tools/setup.sh test
