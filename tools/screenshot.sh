@@ -16,7 +16,7 @@ x_script screenshot import
 open_x_session screenshot
 open_window "$rivuly"
 # The pointer away from the window, so no tooltip shows.
-xdotool mousemove 1270 1010
+xdotool mousemove $off_window
 sleep 4
 
 # The frame: the client area widened by the frame's extents.

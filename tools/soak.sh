@@ -30,7 +30,6 @@ open_x_session soak
 open_window "$rivuly"
 xdotool windowmove --sync "$wid" 100 100 >/dev/null 2>&1 || true
 
-alive() { kill -0 "$app_pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$app_pid/status"; }
 rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$app_pid/status"; }
 now() { cut -d. -f1 /proc/uptime; }
 
@@ -41,9 +40,10 @@ now() { cut -d. -f1 /proc/uptime; }
 #   noise|TEXT           TEXT typed into the jitter field
 #   drag|X0|Y0|X1|Y1|X2|Y2   press on the water, move through X1, Y1 to X2, Y2
 #                        (possibly outside the window), release there
-awk -v seed="$seed" 'BEGIN {
+places="$at_Command1|$at_txt|$at_txt2|$at_B1|$at_B2|$at_BB1|$at_BB2|$at_BB3|$at_BB4"
+awk -v seed="$seed" -v places="$places" 'BEGIN {
     srand(seed)
-    split("670 30|670 90|670 130|670 170|670 218|670 259|702 277|670 295|638 277", controls, "|")
+    split(places, controls, "|")
     split("abc|Ривулы|🐟|юркуны 🐠|0,5|1e9|+|-|.|  |x1|١٢", words, "|")
     for (n = 0; n < 100000; n++) {
         r = rand()
@@ -74,12 +74,12 @@ act() {
     case $1 in
     click) xdotool mousemove --window "$wid" "$2" "$3" click 1 ;;
     count)
-        xdotool mousemove --window "$wid" 670 90 click 1 key ctrl+a BackSpace
+        xdotool mousemove --window "$wid" $at_txt click 1 key ctrl+a BackSpace
         [ -z "$2" ] || xdotool type --delay 2 -- "$2"
-        xdotool mousemove --window "$wid" 670 30 click 1
+        xdotool mousemove --window "$wid" $at_Command1 click 1
         ;;
     noise)
-        xdotool mousemove --window "$wid" 670 130 click 1 key ctrl+a BackSpace
+        xdotool mousemove --window "$wid" $at_txt2 click 1 key ctrl+a BackSpace
         [ -z "$2" ] || xdotool type --delay 2 -- "$2"
         ;;
     drag)
@@ -118,7 +118,7 @@ repainting() {
 # the worker threads, and a 3D frame has three times the lines.)
 opened=$(now)
 before=$(rss)
-act click 670 218
+act click $at_B2
 act count 32767
 tries=0
 # Made (its arrays are resident), then stepped and drawn (the water changes).
@@ -130,11 +130,11 @@ done
 until [ "$(repainting)" -gt 200 ]; do
     tries=$((tries + 1))
     [ $tries -lt 600 ] || fail "no frame of 32767 swimmers within a minute"
-    alive || fail "the program ended with 32767 swimmers"
+    app_alive || fail "the program ended with 32767 swimmers"
 done
 # A few more frames, as the tails fill and spread out, then the plain look.
 sleep 3
-act click 670 218
+act click $at_B2
 echo "soak: 32767 swimmers made, stepped and drawn in 3D in $(($(now) - opened)) s; then $seconds s of random input"
 start=$(now)
 actions=0
@@ -146,7 +146,7 @@ next_report=$step
 while IFS='|' read -r kind a b c d e f; do
     elapsed=$(($(now) - start))
     [ "$elapsed" -lt "$seconds" ] || break
-    alive || fail "the program ended after $actions actions"
+    app_alive || fail "the program ended after $actions actions"
     if [ "$elapsed" -ge "$next_report" ]; then
         echo "soak: ${elapsed} s, $actions actions: resident memory $(rss) kB"
         next_report=$((elapsed + step))
@@ -162,7 +162,7 @@ while IFS='|' read -r kind a b c d e f; do
     sleep 0.05
 done <"$work/actions"
 
-alive || fail "the program ended after $actions actions"
+app_alive || fail "the program ended after $actions actions"
 # A tick of a large swarm can hold the window for a while: it must answer
 # within a minute.
 settle
@@ -172,7 +172,7 @@ while :; do
     [ "$moved" -le 200 ] || break
     tries=$((tries + 1))
     [ $tries -lt 120 ] || fail "not repainting at the end: $moved pixels changed in 0.5 s"
-    alive || fail "the program ended"
+    app_alive || fail "the program ended"
 done
 final=$(rss)
 # What each mapping holds, kept with the logs if the run fails.

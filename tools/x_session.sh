@@ -1,9 +1,32 @@
 # A private X session for running Rivuly's real window: Xvfb on a free display
 # and openbox for the window frame and Alt+F4. Sourced by the real-window
 # tests and the tools that run the window. A script opens the session with
-# open_x_session NAME (the tests' open_x_test NAME is the same), starts the
-# program with start_app and finds its window with find_window; everything
-# is stopped when the script exits.
+# open_x_session NAME, starts the program with start_app and finds its
+# window with find_window, asks app_alive whether it still runs, and closes
+# it with close_by_alt_f4; everything is stopped when the script exits. The
+# controls' places in the window are below, under the window's own names.
+
+# Where the controls are, in window pixels, as ui/form1.cpp places them:
+# points to click or hover (at_*), and rectangles X Y W H to measure on a
+# screenshot (area_*).
+at_Command1="670 30"     # "Заново"
+at_txt="670 90"          # the count field
+at_txt_right="700 90"    # the count field, nearer its right end
+at_txt2="670 130"        # the jitter field
+at_txt2_right="700 130"
+at_B1="670 170"          # pin the first swimmer
+at_B2="670 218"          # "3D"
+at_BB1="670 259"         # the walls: top, right, bottom, left
+at_BB2="702 277"
+at_BB3="670 295"
+at_BB4="638 277"
+off_window="1270 1010"   # a corner of the screen, clear of the window
+area_PIC="2 2 621 621"   # the water inside the picture surface's border
+area_txt="628 80 85 21"
+area_txt2="628 120 85 21"
+area_txt_face="630 84 38 14"  # the left half of a field's face: clear of its text and tooltips
+area_txt2_face="630 124 38 14"
+area_BB="628 252 85 51"  # the ring of wall toggles
 
 # x_script NAME [TOOL...]: the opening of every script that sources this
 # file. Gives it fail(), which says "NAME: FAIL: ..." and exits 1, and checks
@@ -101,13 +124,12 @@ open_x_session() {
     x_test_name=$1
     work=$(mktemp -d "${TMPDIR:-/tmp}/rivuly-$1.XXXXXX")
     app_pid=""
-    trap close_x_test EXIT
+    trap close_x_session EXIT
     trap 'exit 1' INT TERM HUP
     start_x_session "$work" || fail "no X session"
 }
-open_x_test() { open_x_session "$@"; }
 
-close_x_test() {
+close_x_session() {
     x_test_status=$?
     [ -z "${app_pid:-}" ] || { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
     stop_x_session
@@ -146,6 +168,36 @@ find_window_once() {
         wid=$(xdotool search --onlyvisible --name '^Ривулы$' 2>/dev/null | head -n 1) || true
     fi
     [ -n "$wid" ]
+}
+
+# app_alive: the program whose pid is in $app_pid still runs; one that has
+# ended but is not yet waited for (a zombie) does not. app_ended: the reverse.
+app_alive() {
+    app_state=$(sed -n 's/^State:[[:space:]]*//p' "/proc/${app_pid:-none}/status" 2>/dev/null) || return 1
+    case $app_state in
+    "" | Z*) return 1 ;;
+    esac
+}
+app_ended() { ! app_alive; }
+
+# close_by_alt_f4: closes the window $wid as a user would, with Alt+F4
+# through the window manager, and waits up to five seconds a try for the
+# program to end; returns 1 if it still runs after three tries. The window
+# manager now and then misses an Alt+F4 typed at machine speed, so the keys
+# go in with pauses, and again while the program runs.
+close_by_alt_f4() {
+    alt_f4_tries=0
+    while app_alive; do
+        [ "$alt_f4_tries" -lt 3 ] || return 1
+        xdotool windowactivate --sync "$wid" 2>/dev/null || true
+        xdotool keydown alt
+        sleep 0.2
+        xdotool key F4
+        sleep 0.2
+        xdotool keyup alt
+        alt_f4_tries=$((alt_f4_tries + 1))
+        wait_for 50 app_ended || true
+    done
 }
 
 # open_window RIVULY [ARG...]: starts the program, its output in

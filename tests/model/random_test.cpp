@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 
 #include "model/random.h"
@@ -17,17 +19,48 @@ TEST(Random, FirstDrawsFromTheStartingState) {
     EXPECT_EQ(random.Draw(), 0.5795186161994934f);
 }
 
-TEST(Random, FollowsTheCongruence) {
+// States and draws far into the sequence, printed once from this generator
+// (a program that called Draw from a fresh Random and printed State() and the
+// draw's bits after the given number of draws).
+struct Known {
+    int draws;
+    std::uint32_t state;
+    float draw;
+};
+
+TEST(Random, KnownDrawsFarIntoTheSequence) {
+    constexpr Known known[] = {
+        {10, 11895682u, 0x1.6b0704p-1f},
+        {1000, 7849384u, 0x1.df16ap-2f},
+        {100000, 10507168u, 0x1.40a74p-1f},
+        {1000000, 12440640u, 0x1.7ba88p-1f},
+    };
     Random random;
-    std::uint32_t state = Random::kStartState;
-    for (int n = 0; n < 100000; ++n) {
-        state = static_cast<std::uint32_t>((state * 16598013ull + 12820163ull) % (1u << 24));
-        const float draw = random.Draw();
-        ASSERT_EQ(random.State(), state);
-        ASSERT_EQ(draw, static_cast<float>(state) / static_cast<float>(1u << 24));
-        ASSERT_LT(draw, 1.0f);
-        ASSERT_GE(draw, 0.0f);
+    int done = 0;
+    for (const Known& k : known) {
+        float draw = 0;
+        for (; done < k.draws; ++done) draw = random.Draw();
+        EXPECT_EQ(random.State(), k.state) << "after " << k.draws << " draws";
+        EXPECT_EQ(draw, k.draw) << "after " << k.draws << " draws";
     }
+}
+
+// The full period: every 24-bit state once, so the draws run from 0 to the
+// largest single below 1 and the start comes back after exactly 2^24 draws.
+TEST(Random, VisitsEveryStateOncePerPeriod) {
+    Random random;
+    float least = 1;
+    float most = 0;
+    std::uint32_t draws = 0;
+    do {
+        const float draw = random.Draw();
+        least = std::min(least, draw);
+        most = std::max(most, draw);
+        ++draws;
+    } while (random.State() != Random::kStartState && draws <= (1u << 24));
+    EXPECT_EQ(draws, 1u << 24);
+    EXPECT_EQ(least, 0.0f);
+    EXPECT_EQ(most, 0x1.fffffep-1f);
 }
 
 struct Tie {

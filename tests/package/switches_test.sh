@@ -8,13 +8,8 @@
 set -eu
 source_dir=$1
 
-fail() {
-    echo "switches: FAIL: $*" >&2
-    exit 1
-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/package_script.sh"
+package_script switches
 
 # configure NAME ARGS...: configures $work/NAME, its output in $work/NAME.log.
 configure() {

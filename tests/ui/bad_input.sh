@@ -13,19 +13,10 @@ probe=$2
 . "$(dirname "$0")/../../tools/x_session.sh"
 x_script bad_input import
 
-open_x_test bad_input
+open_x_session bad_input
 
 open_window "$rivuly"
 
-# Where things are, in window pixels: the left halves of the fields' faces
-# (where no tooltip of the button or of a field lies), the fields, the
-# button, and the client area of the water.
-count_face="630 84 38 14"
-noise_face="630 124 38 14"
-count_field="670 90"
-noise_field="670 130"
-restart="670 30"
-surface="2 2 621 621"
 shots=0
 
 shot() {
@@ -37,7 +28,6 @@ pink() { # FACE: pink pixels on a field's face, in a new shot
     shot
     "$probe" colour "$shot_file" $1 255 200 200
 }
-alive() { kill -0 "$app_pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$app_pid/status"; }
 
 # verdict FACE refused|accepted WHAT: waits up to 120 s for the field to
 # show the verdict. A field is pink when refused and not at all when
@@ -46,7 +36,7 @@ alive() { kill -0 "$app_pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$app_p
 verdict() {
     tries=0
     while :; do
-        alive || fail "$3: the program ended"
+        app_alive || fail "$3: the program ended"
         pixels=$(pink "$1")
         case $2 in
             refused) [ "$pixels" -gt 20 ] && return 0 ;;
@@ -69,11 +59,11 @@ type_into() {
     [ -z "$2" ] || xdotool type --delay 0 -- "$2"
 }
 rebuild() { # TEXT: types TEXT into the count field and clicks "Заново"
-    type_into "$count_field" "$1" "$restart"
+    type_into "$at_txt" "$1" "$at_Command1"
     xdotool click 1
 }
 noise() { # TEXT
-    type_into "$noise_field" "$1"
+    type_into "$at_txt2" "$1"
 }
 
 # running WHAT: two shots of the water 0.3 s apart differ, within a minute
@@ -81,12 +71,12 @@ noise() { # TEXT
 running() {
     tries=0
     while :; do
-        alive || fail "$1: the program ended"
+        app_alive || fail "$1: the program ended"
         shot
         first=$shot_file
         sleep 0.3
         shot
-        moved=$("$probe" changed "$shot_file" "$first" $surface | cut -d' ' -f1)
+        moved=$("$probe" changed "$shot_file" "$first" $area_PIC | cut -d' ' -f1)
         [ "$moved" -le 30 ] || return 0
         tries=$((tries + 1))
         [ $tries -lt 100 ] || fail "$1: the swarm does not move ($moved pixels changed in 0.3 s)"
@@ -100,10 +90,10 @@ forty_digits=1234567890123456789012345678901234567890
 # Count texts: each is typed, then "Заново" clicked. Before each, the field
 # is put in the other state, so that the verdict shows as a change.
 count_case() { # TEXT refused|accepted WHAT
-    if [ "$2" = refused ]; then rebuild 100; verdict "$count_face" accepted "$3: setting up"
-    else rebuild 0; verdict "$count_face" refused "$3: setting up"; fi
+    if [ "$2" = refused ]; then rebuild 100; verdict "$area_txt_face" accepted "$3: setting up"
+    else rebuild 0; verdict "$area_txt_face" refused "$3: setting up"; fi
     rebuild "$1"
-    verdict "$count_face" "$2" "$3"
+    verdict "$area_txt_face" "$2" "$3"
     running "$3"
     echo "bad_input: count $3: $2, the swarm runs ($(date +%T))"
 }
@@ -120,7 +110,7 @@ count_case "$long_letters" refused '10,000 letters'
 count_case 'Ривулы 🐟🐠' refused 'Cyrillic and emoji'
 count_case '12 юркунов 🐟' accepted 'a count then Cyrillic and emoji'
 rebuild 100
-verdict "$count_face" accepted "the count back at 100"
+verdict "$area_txt_face" accepted "the count back at 100"
 
 # Noise texts: each takes effect as it is typed, key by key. Before each,
 # the field is put in the other state. A long number typed digit by digit
@@ -132,23 +122,23 @@ verdict "$count_face" accepted "the count back at 100"
 noise_case() { # TEXT refused|accepted WHAT [far]
     if [ "$2" = refused ]; then
         noise 4
-        verdict "$noise_face" accepted "$3: setting up"
+        verdict "$area_txt2_face" accepted "$3: setting up"
     else
         noise "x$forty_digits$forty_digits"
         xdotool key Home Delete
-        verdict "$noise_face" refused "$3: setting up"
+        verdict "$area_txt2_face" refused "$3: setting up"
     fi
     noise "$1"
-    verdict "$noise_face" "$2" "$3"
+    verdict "$area_txt2_face" "$2" "$3"
     if [ "${4:-}" = far ]; then
         # The field turns pink within the first few dozen keys of a long
         # text, while the rest may still wait for the window: the jitter
         # shown back at 4 is the sign that it has taken them all in, before
         # any more input comes.
         noise 4
-        verdict "$noise_face" accepted "$3: the jitter back at 4"
+        verdict "$area_txt2_face" accepted "$3: the jitter back at 4"
         rebuild 100
-        verdict "$count_face" accepted "$3: rebuilding"
+        verdict "$area_txt_face" accepted "$3: rebuilding"
     fi
     running "$3"
     echo "bad_input: noise $3: $2, the swarm runs ($(date +%T))"
@@ -162,5 +152,5 @@ noise_case "$forty_digits" accepted 'a 40-digit number' far
 noise_case "$(printf '%40s' '' | tr ' ' 9)" refused '40 nines' far
 noise_case "$long_nines" refused '10,000 nines' far
 
-alive || fail "the program ended"
+app_alive || fail "the program ended"
 echo "bad_input: every case answered, showed its verdict and left the swarm running"

@@ -27,7 +27,7 @@ if [ "${2:-}" != one ]; then
     exit "$status"
 fi
 
-open_x_test "cold_fonts_$part"
+open_x_session "cold_fonts_$part"
 # The system's fonts and rules, with an empty cache of this session's own.
 mkdir "$work/fontconfig-cache"
 cat >"$work/fonts.conf" <<CONF

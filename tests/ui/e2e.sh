@@ -13,7 +13,7 @@ water=$3
 . "$(dirname "$0")/../../tools/x_session.sh"
 x_script e2e import xwininfo xprop
 
-open_x_test e2e
+open_x_session e2e
 
 open_window "$rivuly"
 
@@ -34,7 +34,6 @@ shot() {
 changed() {
     "$probe" changed "$@" | cut -d' ' -f1
 }
-surface="2 2 621 621"   # the client area of the picture surface, in the window
 photo_at_surface="0 0"  # the photograph's corner that lies there
 
 sleep 1
@@ -47,27 +46,27 @@ beside=$(changed "$work/running1.png" "$water" 625 0 3 627)
 [ "$beside" -eq 0 ] || fail "$beside pixels between the surface and the column are not the photograph"
 below=$(changed "$work/running1.png" "$water" 628 304 85 323)
 [ "$below" -eq 0 ] || fail "$below pixels below the wall toggles are not the photograph"
-green=$("$probe" colour "$work/running1.png" $surface 192 255 192)
+green=$("$probe" colour "$work/running1.png" $area_PIC 192 255 192)
 [ "$green" -eq 0 ] || fail "the surface's pale green shows through ($green pixels)"
 
 # --- Swimmers are drawn, over a photograph that mostly still shows, and move.
-drawn=$(changed "$work/running1.png" "$water" $surface $photo_at_surface)
+drawn=$(changed "$work/running1.png" "$water" $area_PIC $photo_at_surface)
 [ "$drawn" -gt 1000 ] || fail "only $drawn pixels of swimmers on the surface"
 [ "$drawn" -lt 200000 ] || fail "the photograph hardly shows on the surface ($drawn pixels changed)"
-moved=$(changed "$work/running2.png" "$work/running1.png" $surface)
+moved=$(changed "$work/running2.png" "$work/running1.png" $area_PIC)
 [ "$moved" -gt 500 ] || fail "the swarm did not move between two shots ($moved pixels changed)"
-black_flat=$("$probe" colour "$work/running2.png" $surface 0 0 0)
+black_flat=$("$probe" colour "$work/running2.png" $area_PIC 0 0 0)
 
 # --- "3D" adds black to the frame; clicking it again takes it away.
-xdotool mousemove --window "$wid" 670 218 click 1
+xdotool mousemove --window "$wid" $at_B2 click 1
 sleep 0.5
 shot threeD
-black_3d=$("$probe" colour "$work/threeD.png" $surface 0 0 0)
+black_3d=$("$probe" colour "$work/threeD.png" $area_PIC 0 0 0)
 [ "$black_3d" -gt $((5 * black_flat + 500)) ] || fail "3D drew $black_3d black pixels, flat $black_flat"
-xdotool mousemove --window "$wid" 670 218 click 1
+xdotool mousemove --window "$wid" $at_B2 click 1
 sleep 0.5
 shot flat
-black_again=$("$probe" colour "$work/flat.png" $surface 0 0 0)
+black_again=$("$probe" colour "$work/flat.png" $area_PIC 0 0 0)
 [ "$black_again" -lt $((black_3d / 5)) ] || fail "3D stayed on: $black_again black pixels"
 
 # --- A drag over the surface pulls the swarm along with the pointer. The
@@ -121,38 +120,23 @@ set -- $(near "$work/dragged.png" "$to_x" "$to_y")
 # --- A refused count: the swarm keeps running and the count field turns
 # pink, with the reason in a tooltip. (Last, so that the tooltip covers
 # nothing that is checked above.)
-xdotool mousemove --window "$wid" 700 90 click 1
+xdotool mousemove --window "$wid" $at_txt_right click 1
 xdotool key ctrl+a
 xdotool type 1
-xdotool mousemove --window "$wid" 670 30 click 1
+xdotool mousemove --window "$wid" $at_Command1 click 1
 sleep 0.3
 shot refused1
 sleep 0.3
 shot refused2
 [ "$("$probe" colour "$work/refused1.png" 631 84 4 12 255 200 200)" -eq 48 ] || fail "the refused count field is not tinted"
-moved=$(changed "$work/refused2.png" "$work/refused1.png" $surface)
+moved=$(changed "$work/refused2.png" "$work/refused1.png" $area_PIC)
 [ "$moved" -gt 500 ] || fail "the swarm stopped after a refused count ($moved pixels changed)"
 
-# --- Closing the window ends the program with status 0. The window manager
-# now and then misses an Alt+F4 typed at machine speed, so the keys go in
-# with pauses, and again if the window is still there.
-app_ended() { ! kill -0 "$app_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
-tries=0
-while ! app_ended; do
-    [ $tries -lt 3 ] || fail "the program did not end after Alt+F4 on its window, $tries times"
-    xdotool windowactivate --sync "$wid" 2>/dev/null || true
-    if [ $tries -eq 0 ]; then
-        focused=$(xdotool getwindowfocus)
-        [ "$focused" = "$wid" ] || fail "the window has not the keyboard focus for Alt+F4 ($focused)"
-    fi
-    xdotool keydown alt
-    sleep 0.2
-    xdotool key F4
-    sleep 0.2
-    xdotool keyup alt
-    tries=$((tries + 1))
-    wait_for 30 app_ended || true
-done
+# --- Closing the window with Alt+F4 ends the program with status 0.
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
+focused=$(xdotool getwindowfocus)
+[ "$focused" = "$wid" ] || fail "the window has not the keyboard focus for Alt+F4 ($focused)"
+close_by_alt_f4 || fail "the program did not end after Alt+F4 on its window, three times"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""

@@ -15,7 +15,7 @@ water=$3
 . "$(dirname "$0")/../../tools/x_session.sh"
 x_script e2e_polish import xwininfo xprop
 
-open_x_test e2e_polish
+open_x_session e2e_polish
 
 open_window "$rivuly"
 wait_for 50 sh -c "[ \"\$(xdotool getwindowfocus)\" = $wid ]" || fail "the window did not get the keyboard focus"
@@ -29,7 +29,7 @@ changed() {
 }
 # The swimmers' pixels on the surface's client area.
 drawn() {
-    changed "$work/$1.png" "$water" 2 2 621 621 0 0 # the photograph from its corner
+    changed "$work/$1.png" "$water" $area_PIC 0 0 # the photograph from its corner
 }
 
 # The program's own windows straight on the root, mapped: its main window
@@ -45,10 +45,10 @@ popups() {
 xdotool mousemove --window "$wid" 300 300
 sleep 1.5
 [ "$(popups)" -eq 0 ] || fail "a tooltip opened over the water"
-xdotool mousemove --window "$wid" 670 30
+xdotool mousemove --window "$wid" $at_Command1
 sleep 1.5
 [ "$(popups)" -eq 1 ] || fail "no tooltip over Заново ($(popups) windows)"
-xdotool mousemove 1270 1010
+xdotool mousemove $off_window
 sleep 0.8
 [ "$(popups)" -eq 0 ] || fail "the tooltip stayed open"
 
@@ -69,10 +69,10 @@ many=$(drawn unfocused)
 # set_count TEXT: types TEXT into the count field, then Shift+Tab goes back
 # to "Заново".
 set_count() {
-    xdotool mousemove --window "$wid" 700 90 click 1
+    xdotool mousemove --window "$wid" $at_txt_right click 1
     xdotool key ctrl+a
     xdotool type "$1"
-    xdotool mousemove 1270 1010 key shift+Tab
+    xdotool mousemove $off_window key shift+Tab
 }
 # press_and_count KEY NAME: presses KEY, waits until the tails have grown
 # (a fresh swarm starts with every tail on its home), and prints the
@@ -115,10 +115,10 @@ space=$(press_and_count space space)
 two "$space" || fail "Space on Заново made no swarm of 2 ($space pixels, $many at the start)"
 
 # Enter in the count field itself changes nothing.
-xdotool mousemove --window "$wid" 700 90 click 1
+xdotool mousemove --window "$wid" $at_txt_right click 1
 xdotool key ctrl+a
 xdotool type 100
-xdotool mousemove 1270 1010
+xdotool mousemove $off_window
 in_field=$(press_and_count Return in_field)
 two "$in_field" || fail "Enter in the count field rebuilt the swarm ($in_field pixels, $many at the start)"
 

@@ -15,7 +15,7 @@ water=$3
 . "$(dirname "$0")/../../tools/x_session.sh"
 x_script first_frame import xwininfo xprop
 
-open_x_test first_frame
+open_x_session first_frame
 
 # capture LOOP: whole-screen captures one after another, until told to stop.
 # (Each takes some 40 ms; three loops side by side take one every 15 ms or

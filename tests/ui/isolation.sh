@@ -14,7 +14,7 @@ rivuly=$1
 . "$(dirname "$0")/../../tools/x_session.sh"
 x_script isolation strace
 
-open_x_test isolation
+open_x_session isolation
 
 mkdir "$work/bin"
 printf '#!/bin/sh\ntouch "%s/dbus-launch-ran"\n' "$work" >"$work/bin/dbus-launch"
@@ -34,19 +34,19 @@ find_window 60 || fail "no window titled Ривулы appeared"
 # A few seconds of use: every toggle on and off, both fields, a rebuild, a
 # drag across the water and out of the window.
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.2; }
-for place in "670 170" "670 218" "670 259" "702 277" "670 295" "638 277"; do
+for place in "$at_B1" "$at_B2" "$at_BB1" "$at_BB2" "$at_BB3" "$at_BB4"; do
     click $place
     click $place
 done
-click 670 90
+click $at_txt
 xdotool key ctrl+a BackSpace
 xdotool type --delay 5 '0x12 юркунов'
-click 670 130
+click $at_txt2
 xdotool key ctrl+a BackSpace
 xdotool type --delay 5 '99999999999999999999999999999999999999999999'
 xdotool key ctrl+a BackSpace
 xdotool type --delay 5 '4'
-click 670 30
+click $at_Command1
 xdotool mousemove --window "$wid" 300 300 mousedown 1
 i=0
 while [ $i -le 40 ]; do
@@ -58,19 +58,7 @@ xdotool mouseup 1
 sleep 1
 
 # Closed as a user would: Alt+F4, through the window manager.
-ended() { ! kill -0 "$app_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
-tries=0
-while ! ended && [ $tries -lt 3 ]; do
-    xdotool windowactivate --sync "$wid" 2>/dev/null || true
-    xdotool keydown alt
-    sleep 0.2
-    xdotool key F4
-    sleep 0.2
-    xdotool keyup alt
-    tries=$((tries + 1))
-    wait_for 50 ended || true
-done
-ended || fail "the program did not end after Alt+F4"
+close_by_alt_f4 || fail "the program did not end after Alt+F4"
 wait "$app_pid" || fail "the program ended with status $?"
 app_pid=""
 

@@ -13,7 +13,7 @@ locales=$2
 x_script locale xprop
 
 [ -z "${LANG:-}${LC_ALL:-}" ] || fail "run me under env -i: LANG=${LANG:-} LC_ALL=${LC_ALL:-}"
-open_x_test locale
+open_x_session locale
 
 # open NAME ENV...: starts the program with the given environment changes,
 # finds its window by the Cyrillic title and reads the titles back.
@@ -31,7 +31,7 @@ open() {
         'WM_NAME('*') = "Ривулы"') ;;
         *) fail "$name: ICCCM title: $title" ;;
     esac
-    kill -0 "$app_pid" 2>/dev/null || fail "$name: the program ended"
+    app_alive || fail "$name: the program ended"
     kill "$app_pid"
     wait "$app_pid" 2>/dev/null || true
     app_pid=""

@@ -1,7 +1,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <array>
+#include <thread>
 
 #include "ui/pace_timer.h"
 
@@ -11,16 +14,15 @@ using std::chrono::nanoseconds;
 namespace rivuly {
 namespace {
 
-constexpr nanoseconds P = kTickPeriod;
+// The schedule's rules hold for any period; this one is not the window's, so
+// that nothing here restates it.
+constexpr nanoseconds P = 16ms;
 
 class PaceTimerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void paceIsSixtyFourTicksASecond() {
-        QCOMPARE(kTickPeriod, 15'625'000ns);
-        QCOMPARE(64 * kTickPeriod, nanoseconds(1s));
-    }
+    void paceIsSixtyFourTicksASecond() { QCOMPARE(64 * kTickPeriod, nanoseconds(1s)); }
 
     void nextDue_data() {
         QTest::addColumn<qint64>("due");
@@ -48,7 +50,7 @@ private slots:
 
     // Whatever the lateness of delivery and the length of the work, two tick
     // starts are at least half a period apart; delivered on time, 64 ticks
-    // take exactly one second.
+    // take exactly 64 periods.
     void ticksNeverBunchUp() {
         constexpr std::array<nanoseconds, 8> lateness{0ns, 1ms, 7ms, 8ms, 9ms, 30ms, 0ns, 15ms};
         constexpr std::array<nanoseconds, 5> work{1ms, 0ns, 14ms, 25ms, 3ms};
@@ -65,17 +67,39 @@ private slots:
 
         due = 0ns;
         for (int i = 0; i < 64; ++i) due = NextDue(due, due, due + 2ms, P);
-        QCOMPARE(due, nanoseconds(1s));
+        QCOMPARE(due, 64 * P);
     }
 
-    void startSwitchesOnOnce() {
+    void startSwitchesOn() {
         PaceTimer timer(P);
         QVERIFY(!timer.IsActive());
         QCOMPARE(timer.Period(), P);
         timer.Start();
         QVERIFY(timer.IsActive());
+    }
+
+    // A second Start keeps the first one's due time. The event loop does not
+    // run between the two, so the first tick cannot come before the second
+    // Start; a timer that re-armed there could not tick until a whole period
+    // after it, while this one ticks about when the first Start set it.
+    void secondStartKeepsTheSchedule() {
+        constexpr nanoseconds period = 600ms;
+        PaceTimer timer(period);
+        QSignalSpy ticks(&timer, &PaceTimer::Timer);
+        QElapsedTimer clock;
+        clock.start();
+        timer.Start();
+        std::this_thread::sleep_for(400ms);
+        const nanoseconds secondStart(clock.nsecsElapsed());
         timer.Start();
         QVERIFY(timer.IsActive());
+        QVERIFY(ticks.wait(5000));
+        const nanoseconds ticked(clock.nsecsElapsed());
+        QCOMPARE(ticks.count(), 1);
+        QVERIFY2(ticked < secondStart + period,
+                 qPrintable(QStringLiteral("ticked %1 ms after the first Start, the second at %2 ms")
+                                .arg(ticked.count() / 1'000'000)
+                                .arg(secondStart.count() / 1'000'000)));
     }
 
     // Each tick is one signal, and the timer re-arms itself after it.

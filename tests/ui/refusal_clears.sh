@@ -18,7 +18,7 @@ locales=$3
 . "$(dirname "$0")/../../tools/x_session.sh"
 x_script refusal_clears import xwininfo
 
-open_x_test refusal_clears
+open_x_session refusal_clears
 
 shots=0
 shot() { # the whole screen: the tooltips open beside the window
@@ -57,12 +57,6 @@ wait_tip() {
     done
 }
 
-count_face="630 84 38 14" # the left half of the field's face, clear of the text
-noise_face="630 124 38 14"
-count_field="628 80 85 21"
-noise_field="628 120 85 21"
-ring="628 252 85 51"
-away="1270 1010" # a corner of the screen, off the window
 
 session() { # LANGUAGE ENV...
     language=$1
@@ -74,76 +68,76 @@ session() { # LANGUAGE ENV...
     y=$(echo "$geometry" | awk '/Absolute upper-left Y/ { print $4 }')
 
     # --- "1" and Заново: pink, and the refusal beside the field.
-    xdotool mousemove --window "$wid" 670 90 click 1
+    xdotool mousemove --window "$wid" $at_txt click 1
     xdotool key ctrl+a
     xdotool type 1
-    xdotool mousemove --window "$wid" 670 30 click 1
+    xdotool mousemove --window "$wid" $at_Command1 click 1
     sleep 0.5
     shot
-    [ "$(pink $count_face)" -gt 20 ] || fail "$language: \"1\" and Заново: the field is not pink"
-    beside "the count's refusal" $count_field
+    [ "$(pink $area_txt_face)" -gt 20 ] || fail "$language: \"1\" and Заново: the field is not pink"
+    beside "the count's refusal" $area_txt
 
     # --- Emptied, still refused: still pink. One key of "100" later the
     # text would be accepted: the pink goes at once.
-    xdotool mousemove --window "$wid" 700 90 click 1
-    xdotool mousemove $away
+    xdotool mousemove --window "$wid" $at_txt_right click 1
+    xdotool mousemove $off_window
     xdotool key End BackSpace
     sleep 0.3
     shot
-    [ "$(pink $count_face)" -gt 20 ] || fail "$language: the emptied field lost its pink"
+    [ "$(pink $area_txt_face)" -gt 20 ] || fail "$language: the emptied field lost its pink"
     xdotool type 10
     sleep 0.3
     shot
-    [ "$(pink $count_face)" -eq 0 ] || fail "$language: \"10\" is still pink"
+    [ "$(pink $area_txt_face)" -eq 0 ] || fail "$language: \"10\" is still pink"
     xdotool type 0
     sleep 0.3
     shot
-    [ "$(pink $count_face)" -eq 0 ] || fail "$language: \"100\" is pink"
+    [ "$(pink $area_txt_face)" -eq 0 ] || fail "$language: \"100\" is pink"
 
     # --- A refused text again: no pink until Заново is pressed.
     xdotool key ctrl+a
     xdotool type 1
     sleep 0.3
     shot
-    [ "$(pink $count_face)" -eq 0 ] || fail "$language: \"1\" retyped is pink before Заново"
-    xdotool mousemove --window "$wid" 670 30 click 1
+    [ "$(pink $area_txt_face)" -eq 0 ] || fail "$language: \"1\" retyped is pink before Заново"
+    xdotool mousemove --window "$wid" $at_Command1 click 1
     sleep 0.5
     shot
-    [ "$(pink $count_face)" -gt 20 ] || fail "$language: \"1\" and Заново again: the field is not pink"
-    beside "the count's refusal, again" $count_field
+    [ "$(pink $area_txt_face)" -gt 20 ] || fail "$language: \"1\" and Заново again: the field is not pink"
+    beside "the count's refusal, again" $area_txt
 
     # --- The jitter: a tenth beyond single range opens the refusal as it is
     # typed, with the pointer away; the key that corrects it takes the pink
     # and the tooltip away.
-    xdotool mousemove --window "$wid" 700 130 click 1
-    xdotool mousemove $away
+    xdotool mousemove --window "$wid" $at_txt2_right click 1
+    xdotool mousemove $off_window
     xdotool key ctrl+a
     xdotool type 10000000000000000000000000000000000000000
     sleep 0.5
     shot
-    [ "$(pink $noise_face)" -gt 20 ] || fail "$language: a jitter of 10^40 is not pink"
-    beside "the jitter's refusal" $noise_field
+    [ "$(pink $area_txt2_face)" -gt 20 ] || fail "$language: a jitter of 10^40 is not pink"
+    beside "the jitter's refusal" $area_txt2
     xdotool key BackSpace
     sleep 0.3
     shot
-    [ "$(pink $noise_face)" -eq 0 ] || fail "$language: a jitter of 10^39 is pink"
+    [ "$(pink $area_txt2_face)" -eq 0 ] || fail "$language: a jitter of 10^39 is pink"
     [ "$(tip | cut -d' ' -f1)" -eq 0 ] || fail "$language: the jitter's refusal stayed open: $(tip)"
     xdotool key ctrl+a
     xdotool type 4
 
     # --- Hovered, a wall toggle's tooltip leaves the whole ring clear; the
     # count field's leaves the field clear.
-    for hover in "670 259 the top wall" "702 277 the right wall" "670 295 the bottom wall" "638 277 the left wall" \
-        "670 90 the count field"; do
+    for hover in "$at_BB1 the top wall" "$at_BB2 the right wall" "$at_BB3 the bottom wall" "$at_BB4 the left wall" \
+        "$at_txt the count field"; do
         set -- $hover
-        xdotool mousemove $away
+        xdotool mousemove $off_window
         sleep 0.5
         xdotool mousemove --window "$wid" "$1" "$2"
         shift 2
         wait_tip "$*"
         case $* in
-            *wall) beside "$*" $ring ;;
-            *) beside "$*" $count_field ;;
+            *wall) beside "$*" $area_BB ;;
+            *) beside "$*" $area_txt ;;
         esac
     done
 

@@ -13,18 +13,17 @@ rivuly=$1
 . "$(dirname "$0")/../../tools/x_session.sh"
 x_script window_destroyed
 
-open_x_test window_destroyed
+open_x_session window_destroyed
 open_window "$rivuly"
 
 # A busy program, so that its end is not that of an idle one: 4000 swimmers.
-xdotool mousemove --window "$wid" 670 90 click 1 key ctrl+a BackSpace type 4000
-xdotool mousemove --window "$wid" 670 30 click 1
+xdotool mousemove --window "$wid" $at_txt click 1 key ctrl+a BackSpace type 4000
+xdotool mousemove --window "$wid" $at_Command1 click 1
 sleep 1
-kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window was destroyed"
+app_alive || fail "the program ended before its window was destroyed"
 
 xdotool windowclose "$wid"
-ended() { ! kill -0 "$app_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
-wait_for 100 ended || fail "the program still runs ten seconds after its window was destroyed"
+wait_for 100 app_ended || fail "the program still runs ten seconds after its window was destroyed"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
