@@ -24,9 +24,8 @@ cores=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r low 
     seq "$low" "${high:-$low}"
 done | head -n 2 | paste -sd, -)
 
-open_x_test orderly_exit
+open_x_session orderly_exit
 
-ended() { ! kill -0 "$app_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
 # The window manager's frame around the window, once it has one.
 framed() {
     frame=$(xwininfo -tree -id "$wid" | awk '/Parent window id/ { print $4 }')
@@ -43,14 +42,8 @@ close_button() {
     xdotool mousemove $((x + width - 11)) $((y + 10)) click 1
 }
 
-alt_f4() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null || true
-    xdotool keydown alt
-    sleep 0.2
-    xdotool key F4
-    sleep 0.2
-    xdotool keyup alt
-}
+# Alt+F4 through the window manager, with its own retries.
+alt_f4() { close_by_alt_f4 || true; }
 
 run=1
 while [ "$run" -le "$runs" ]; do
@@ -71,18 +64,18 @@ while [ "$run" -le "$runs" ]; do
     find_window 60 || fail "run $run: no window titled Ривулы appeared"
     # A busy program, so that its end is not that of an idle one: 4000
     # swimmers, with the pass's worker threads at work.
-    xdotool mousemove --window "$wid" 670 90 click 1 key ctrl+a BackSpace type 4000
-    xdotool mousemove --window "$wid" 670 30 click 1
+    xdotool mousemove --window "$wid" $at_txt click 1 key ctrl+a BackSpace type 4000
+    xdotool mousemove --window "$wid" $at_Command1 click 1
     sleep 1
-    ended && fail "run $run: the program ended before it was ended; $(tail -n 5 "$log")"
+    app_ended && fail "run $run: the program ended before it was ended; $(tail -n 5 "$log")"
 
     tries=0
-    while ! ended && [ $tries -lt 3 ]; do
+    while app_alive && [ $tries -lt 3 ]; do
         $way "$wid"
         tries=$((tries + 1))
-        wait_for 100 ended || true
+        wait_for 100 app_ended || true
     done
-    wait_for 200 ended || fail "run $run ($way): the program did not end"
+    wait_for 200 app_ended || fail "run $run ($way): the program did not end"
     status=0
     wait "$app_pid" || status=$?
     app_pid=""
