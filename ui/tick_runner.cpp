@@ -16,6 +16,10 @@ namespace {
 
 int Cores() { return tbb::info::default_concurrency(); }
 
+// Where a tick's start is handed over: at a fixed address, so that the task
+// takes it before it reads anything it was given.
+const char startEdge = 0;
+
 } // namespace
 
 // The ticks have oneTBB's workers to themselves, as many as the machine has
@@ -42,9 +46,9 @@ bool TickRunner::Start(bool pinFirst, bool threeD) {
         std::lock_guard lock(mutex_);
         running_ = true;
     }
-    HandOver(this); // what the window's thread wrote, for the workers
+    HandOver(&startEdge); // what the window's thread wrote, for the workers
     workers_->arena.enqueue([this, pinFirst, threeD] {
-        TakeOver(this);
+        TakeOver(&startEdge);
         Run(pinFirst, threeD);
     });
     return true;
