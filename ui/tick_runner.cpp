@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/tsan_edges.h"
+#include "model/blend_sums.h"
 #include "render/draw.h"
 
 namespace rivuly {
@@ -24,12 +25,15 @@ const char startEdge = 0;
 
 // The ticks have oneTBB's workers to themselves, as many as the machine has
 // cores: the window's thread, which would otherwise be one of them, stays
-// free for the window. A tick runs in `group`, which Stop cancels with every
-// loop the pass and the frame run inside it.
+// free for the window. A swarm too small for the pass to share out (whose
+// frame is then drawn on one thread too) ticks in an arena of one, so that
+// its ticks wake one worker, not all of them. A tick runs in `group`, which
+// Stop cancels with every loop the pass and the frame run inside it.
 struct TickRunner::Workers {
     tbb::global_control threads{tbb::global_control::max_allowed_parallelism,
                                 static_cast<std::size_t>(Cores()) + 1};
-    tbb::task_arena arena{Cores(), 0};
+    tbb::task_arena all{Cores(), 0};
+    tbb::task_arena one{1, 0};
     tbb::task_group_context context{tbb::task_group_context::isolated};
     tbb::task_group group{context};
 };
@@ -47,7 +51,8 @@ bool TickRunner::Start(bool pinFirst, bool threeD) {
         running_ = true;
     }
     HandOver(&startEdge); // what the window's thread wrote, for the workers
-    workers_->arena.enqueue([this, pinFirst, threeD] {
+    const bool shared = static_cast<std::size_t>(swarm_.Count()) >= kThreadedBlendFrom;
+    (shared ? workers_->all : workers_->one).enqueue([this, pinFirst, threeD] {
         TakeOver(&startEdge);
         Run(pinFirst, threeD);
     });
