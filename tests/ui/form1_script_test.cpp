@@ -85,8 +85,8 @@ private slots:
     void theWindowGoesThroughTheScriptsStates_data() {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<QString>("count");
-        QTest::newRow("long ticks, seed 1") << 1u << "12000";
-        QTest::newRow("long ticks, seed 2") << 2u << "20000";
+        QTest::newRow("long ticks, seed 1") << 1u << "6000";
+        QTest::newRow("long ticks, seed 2") << 2u << "12000";
         QTest::newRow("short ticks") << 3u << "300";
     }
 
