@@ -222,10 +222,12 @@ void Form1::Connect() {
     for (int wall = 0; wall < 4; ++wall) {
         connect(BB[wall], &QPushButton::clicked, this, [this, wall] { BBClick(wall); });
     }
-    // Only the count field's look follows its edits; the count itself
-    // waits for Command1.
+    // The pin and the 3D look are read by the ticks, from the values the
+    // toggles had when the tick before ended.
     connect(B1, &QAbstractButton::toggled, this, [this](bool on) { Take([this, on] { pinFirst_ = on; }); });
     connect(B2, &QAbstractButton::toggled, this, [this](bool on) { Take([this, on] { threeD_ = on; }); });
+    // Only the count field's look follows its edits; the count itself
+    // waits for Command1.
     connect(txt, &QLineEdit::textChanged, this, &Form1::TxtChange);
     // Connected after the initial text is set, so "4" raises no change.
     connect(txt2, &QLineEdit::textChanged, this, &Form1::Txt2Change);
