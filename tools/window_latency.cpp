@@ -17,7 +17,7 @@
 // onto the screen before that. T is the median time between frames before
 // the clicks, E from Alt+F4, sent the same way, until the process has ended,
 // R its exit status. Needs a display with a window manager that closes a
-// window at Alt+F4 (tools/window_latency.sh makes one) and xdotool, which
+// window at Alt+F4 (tools/window_pace.sh latency makes one) and xdotool, which
 // types the count.
 #include <spawn.h>
 #include <sys/wait.h>
