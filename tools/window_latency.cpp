@@ -14,8 +14,8 @@
 //
 // M is from the click, sent as the X server's own input (XTEST), to the
 // first screen read where "3D" looks different; F is 1 when a new frame came
-// onto the screen before that. T is the median time between frames before
-// the clicks, E from Alt+F4, sent the same way, until the process has ended,
+// onto the screen before that. T is the median of three times between
+// frames before the clicks, E from Alt+F4, sent the same way, until the process has ended,
 // R its exit status. Needs a display with a window manager that closes a
 // window at Alt+F4 (tools/window_pace.sh latency makes one) and xdotool, which
 // types the count.
@@ -229,7 +229,7 @@ int main(int argc, char* argv[]) {
     nextFrame();
     std::vector<double> frames;
     Clock::time_point last = nextFrame();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const Clock::time_point next = nextFrame();
         frames.push_back(Ms(next - last));
         last = next;
