@@ -59,11 +59,15 @@ CountReading Swarm::Rebuild(std::string_view countText, bool setLoadNoise) {
     return CountReading::kAccepted;
 }
 
+NoiseReading ReadNoise(std::string_view noiseText) {
+    return std::fabs(ReadNumber(noiseText) / 10.0) < kSingleOverflow ? NoiseReading::kAccepted
+                                                                      : NoiseReading::kOutOfRange;
+}
+
 NoiseReading Swarm::SetNoise(std::string_view noiseText) {
-    const double noise = ReadNumber(noiseText) / 10.0;
-    if (!(std::fabs(noise) < kSingleOverflow)) return NoiseReading::kOutOfRange;
-    Noise = static_cast<float>(noise);
-    return NoiseReading::kAccepted;
+    const NoiseReading reading = ReadNoise(noiseText);
+    if (reading == NoiseReading::kAccepted) Noise = static_cast<float>(ReadNumber(noiseText) / 10.0);
+    return reading;
 }
 
 void Swarm::Start() {
@@ -81,7 +85,6 @@ void Swarm::Start() {
         s.x0 = s.x = half > static_cast<double>(i + 1) ? 30.0f : 70.0f;
         s.y0 = s.y = 50.0f;
     }
-    if (StartTimer) StartTimer();
 }
 
 void Swarm::Tick(bool pinFirst) {

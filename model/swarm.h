@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -98,6 +97,10 @@ inline constexpr int kMaxCount = 32767;
 // even, must lie from kMinCount to kMaxCount.
 CountReading ReadCount(std::string_view countText);
 
+// What SetNoise would make of a noise text, without setting anything: the
+// tenth of the number the text starts with must be a finite single.
+NoiseReading ReadNoise(std::string_view noiseText);
+
 // The swarm and the settings that steer it. The window owns one for its whole
 // life; the tools and tests drive one without a window.
 class Swarm {
@@ -108,9 +111,6 @@ public:
     float MouseY = 0;
     bool Pressed = false;      // a pointer button is held over the surface
     std::array<bool, 4> Blocked{}; // indexed by Wall: true sends swimmers back
-
-    // Called by Start to switch the animation timer on; the window supplies it.
-    std::function<void()> StartTimer;
 
     // A fresh swarm from the count text. A refused text changes nothing.
     CountReading Rebuild(std::string_view countText);

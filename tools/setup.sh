@@ -18,13 +18,14 @@ run_packages="build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-l10n-tools
   libhwy-dev libtbb-dev libxcb1-dev fonts-dejavu-core"
 
 # The tests and benchmarks, on top of those: GoogleTest, Google Benchmark,
-# the ru_RU locale sources, the real-window test's X server and tools, the
+# the ru_RU locale sources, the real-window test's X server and tools (with
+# XCB's XTEST, by which window-latency clicks as the server's own input), the
 # checkers of the desktop metadata and the Debian package, strace for the
 # isolation test, gdb for the exit test (which stops the program as main
 # returns and lists its threads), and clang with its sanitizer runtimes for
 # the fuzzers.
 test_packages="libgtest-dev libbenchmark-dev locales
-  xvfb openbox xdotool imagemagick x11-utils
+  xvfb openbox xdotool imagemagick x11-utils libxcb-xtest0-dev
   appstream desktop-file-utils dpkg-dev file groff-base
   strace gdb clang libclang-rt-14-dev"
 

@@ -8,8 +8,8 @@
 //
 //   count C ticks_per_second T ms_per_tick A ms_per_frame B cpu_ms_per_tick D
 //
-// ms_per_tick and ms_per_frame are the wall time of the tick and of the frame
-// inside Timer1's event; cpu_ms_per_tick is the CPU time of the whole process
+// ms_per_tick and ms_per_frame are the wall time of the tick's pass and of
+// its frame on the worker threads; cpu_ms_per_tick is the CPU time of the whole process
 // (every thread, the repaints included) per tick. It needs a display: see
 // tools/window_pace.sh for one in a private X server.
 #include <QAbstractButton>

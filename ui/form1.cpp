@@ -1,5 +1,7 @@
 #include "form1.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -16,7 +18,7 @@
 #include "picture_surface.h"
 #include "push_button.h"
 #include "refusals.h"
-#include "render/draw.h"
+#include "tick_runner.h"
 #include "tips.h"
 #include "toggle_button.h"
 #include "x11_window.h"
@@ -121,9 +123,23 @@ Form1::Form1(QWidget* parent) : QWidget(parent), water_(QStringLiteral(":/water.
         if (!control->toolTip().isEmpty()) control->installEventFilter(this);
     }
 
+    // Told on a worker; the window's thread ends the tick in its own time.
+    runner_ = std::make_unique<TickRunner>(swarm_, PIC->Surface(), [this] {
+        QMetaObject::invokeMethod(this, &Form1::EndTick, Qt::QueuedConnection);
+    });
+    // However the program ends (a close, a destroyed window), it computes
+    // nothing more.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::StopTicks);
+
     Timer1.Start(); // on from the window's creation; its first tick waits for the event loop
-    swarm_.StartTimer = [this] { Timer1.Start(); };
     Load();
+}
+
+Form1::~Form1() { StopTicks(); }
+
+const Swarm& Form1::State() {
+    EndTick();
+    return swarm_;
 }
 
 QString Form1::CountTip() { return tr("Число юркунов, от 2 до 32767. Применяется кнопкой «Заново»."); }
@@ -205,6 +221,10 @@ void Form1::Connect() {
     for (int wall = 0; wall < 4; ++wall) {
         connect(BB[wall], &QPushButton::clicked, this, [this, wall] { BBClick(wall); });
     }
+    // The pin and the 3D look are read by the ticks, from the values the
+    // toggles had when the tick before ended.
+    connect(B1, &QAbstractButton::toggled, this, [this](bool on) { Take([this, on] { pinFirst_ = on; }); });
+    connect(B2, &QAbstractButton::toggled, this, [this](bool on) { Take([this, on] { threeD_ = on; }); });
     // Only the count field's look follows its edits; the count itself
     // waits for Command1.
     connect(txt, &QLineEdit::textChanged, this, &Form1::TxtChange);
@@ -227,6 +247,11 @@ void Form1::paintEvent(QPaintEvent*) {
         firstLookSet_ = false;
         QTimer::singleShot(0, this, [this] { ClearWindowBackground(this); });
     }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    StopTicks();
+    QWidget::closeEvent(event);
 }
 
 void Form1::showEvent(QShowEvent* event) {
@@ -259,9 +284,15 @@ QRect Form1::Explained(const QWidget* control) const {
 
 void Form1::Load() { ShowCountReading(swarm_.Load(txt->text().toStdString()), txt->text()); }
 
-void Form1::Command1Click() { ShowCountReading(swarm_.Rebuild(txt->text().toStdString()), txt->text()); }
+void Form1::Command1Click() {
+    const QString text = txt->text();
+    ShowCountReading(ReadCount(text.toStdString()), text);
+    Take([this, text] { swarm_.Rebuild(text.toStdString()); });
+}
 
-void Form1::BBClick(int wall) { swarm_.Blocked[wall] = BB[wall]->isChecked(); }
+void Form1::BBClick(int wall) {
+    Take([this, wall, blocked = BB[wall]->isChecked()] { swarm_.Blocked[wall] = blocked; });
+}
 
 void Form1::TxtChange(const QString& text) {
     if (!countRefused_) return;
@@ -274,28 +305,50 @@ void Form1::TxtChange(const QString& text) {
     }
 }
 
-void Form1::Txt2Change(const QString& text) { ShowNoiseReading(swarm_.SetNoise(text.toStdString()), text); }
-
-void Form1::PicMouseDown() { swarm_.Pressed = true; }
-
-void Form1::PicMouseMove(float x, float y) {
-    swarm_.MouseX = x;
-    swarm_.MouseY = y;
+void Form1::Txt2Change(const QString& text) {
+    ShowNoiseReading(ReadNoise(text.toStdString()), text);
+    Take([this, text] { swarm_.SetNoise(text.toStdString()); });
 }
 
-void Form1::PicMouseUp() { swarm_.Pressed = false; }
+void Form1::PicMouseDown() {
+    Take([this] { swarm_.Pressed = true; });
+}
+
+void Form1::PicMouseMove(float x, float y) {
+    Take([this, x, y] {
+        swarm_.MouseX = x;
+        swarm_.MouseY = y;
+    });
+}
+
+void Form1::PicMouseUp() {
+    Take([this] { swarm_.Pressed = false; });
+}
 
 void Form1::Timer1Timer() {
-    using Clock = std::chrono::steady_clock;
-    const bool timed = static_cast<bool>(tickObserver_);
-    const Clock::time_point started = timed ? Clock::now() : Clock::time_point();
-    swarm_.Tick(B1->isChecked());
-    const Clock::time_point ticked = timed ? Clock::now() : Clock::time_point();
-    Draw(swarm_, B2->isChecked(), PIC->Surface());
-    PIC->Surface().Finish(); // the frame's pixels, on the worker threads, before the event ends
-    if (timed) tickObserver_(ticked - started, Clock::now() - ticked);
+    if (runner_->Start(pinFirst_, threeD_)) Timer1.Hold();
+}
+
+void Form1::Take(std::function<void()> change) {
+    if (runner_->Busy()) waiting_.push_back(std::move(change));
+    else change();
+}
+
+void Form1::EndTick() {
+    if (!runner_->Collect()) return;
+    if (runner_->Stopped()) return;
+    if (tickObserver_) tickObserver_(runner_->LastTimes().tick, runner_->LastTimes().frame);
+    for (const std::function<void()>& change : waiting_) change();
+    waiting_.clear();
     // Only the picture is repainted, and of it only what the frame changed.
     PIC->ShowChanges();
+    Timer1.Release();
+}
+
+void Form1::StopTicks() {
+    Timer1.Stop();
+    runner_->Stop();
+    waiting_.clear();
 }
 
 void Form1::ShowCountReading(CountReading reading, const QString& text) {

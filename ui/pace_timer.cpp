@@ -19,14 +19,26 @@ PaceTimer::PaceTimer(nanoseconds period, QObject* parent) : QObject(parent), per
 }
 
 void PaceTimer::Start() {
-    if (timer_.isActive()) return;
+    if (stopped_ || IsActive()) return;
     ArmFor(Now() + period_);
 }
 
+void PaceTimer::Stop() {
+    stopped_ = true;
+    held_ = false;
+    timer_.stop();
+}
+
 void PaceTimer::Fire() {
-    const nanoseconds started = Now();
+    started_ = std::max(Now(), due_);
     emit Timer();
-    ArmFor(NextDue(due_, std::max(started, due_), Now(), period_));
+    if (!held_ && !stopped_) ArmFor(NextDue(due_, started_, Now(), period_));
+}
+
+void PaceTimer::Release() {
+    if (!held_) return;
+    held_ = false;
+    if (!stopped_) ArmFor(NextDue(due_, started_, Now(), period_));
 }
 
 void PaceTimer::ArmFor(nanoseconds due) {

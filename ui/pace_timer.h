@@ -25,7 +25,9 @@ std::chrono::nanoseconds NextDue(std::chrono::nanoseconds due, std::chrono::nano
 
 // A timer that ticks at a steady pace on the window's thread. It wakes once
 // per tick: a single-shot precise timer, re-armed for the next due time
-// after each tick's work.
+// after each tick's work. A tick whose work goes on after its event (Hold)
+// is not over until Release: no tick starts in between, and none is owed for
+// the time it took.
 class PaceTimer : public QObject {
     Q_OBJECT
 
@@ -35,7 +37,13 @@ public:
     // Switches the timer on; the first tick falls due one period later.
     // Switching on a running timer leaves its schedule alone.
     void Start();
-    bool IsActive() const { return timer_.isActive(); }
+    // For good: no tick comes after, and Start does nothing.
+    void Stop();
+    bool IsActive() const { return timer_.isActive() || held_; }
+    // Called by a receiver of Timer: the tick's work goes on after the event,
+    // until Release, which schedules the next tick as the tick's end would.
+    void Hold() { held_ = true; }
+    void Release();
     std::chrono::nanoseconds Period() const { return period_; }
 
 signals:
@@ -51,6 +59,9 @@ private:
     QTimer timer_;
     QElapsedTimer clock_;
     std::chrono::nanoseconds due_{0};
+    std::chrono::nanoseconds started_{0}; // of the tick held
+    bool held_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace rivuly

@@ -9,7 +9,7 @@
 namespace rivuly {
 
 PictureSurface::PictureSurface(const QImage& picture, QWidget* parent)
-    : QFrame(parent), surface_(picture) {
+    : QFrame(parent), surface_(picture), shown_(surface_.Image()) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorder);
     setCursor(Qt::ArrowCursor); // the crosshair comes with the pointer into the client area
@@ -32,14 +32,17 @@ bool PictureSurface::InClientArea(QPointF widgetPoint) const {
                                           static_cast<int>(std::floor(widgetPoint.y()))));
 }
 
-void PictureSurface::ShowChanges() { update(surface_.TakeChanges().translated(contentsRect().topLeft())); }
+void PictureSurface::ShowChanges() {
+    shown_ = surface_.Image(); // lent: the surface's next clear or line moves it to a copy of its own
+    update(surface_.TakeChanges().translated(contentsRect().topLeft()));
+}
 
 void PictureSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // Only the rectangles asked for, each copied on its own: within one of
     // them the copy is a plain one, row by row.
     const QRect client = contentsRect();
-    const QImage& image = surface_.Image();
+    const QImage& image = shown_;
     for (const QRect& rect : event->region()) {
         const QRect part = rect & client;
         if (!part.isEmpty()) painter.drawImage(part.topLeft(), image, part.translated(-client.topLeft()));

@@ -9,8 +9,10 @@
 namespace rivuly {
 
 // The picture surface: a sunken frame around the renderer's raster surface.
-// The window repaints it from that persistent image, so a frame drawn during
-// an event is shown whole once the event is over. Pointer events are passed
+// It shows whole frames only: the image it repaints from is one that
+// ShowChanges handed over, which the surface no longer draws on (it draws
+// the next frame on a copy), so a frame drawn on another thread never shows
+// half done. Pointer events are passed
 // on in surface units, 95.05102 across and down the client area. Only the
 // client area sends them, and shows the crosshair: the 2 px border is no part
 // of it. From a press in the client area until the release the surface keeps
@@ -27,10 +29,14 @@ public:
     // `picture` is the background that every clear restores.
     explicit PictureSurface(const QImage& picture, QWidget* parent = nullptr);
 
+    // The surface frames are drawn on; not to be touched while a frame is
+    // drawn on another thread.
     RasterSurface& Surface() { return surface_; }
-    // Repaints what changed on the surface's image since the last time.
+    // Shows the surface's latest frame, repainting what changed since the
+    // last time. /* no frame is being drawn on the surface */
     void ShowChanges();
-    const QImage& Image() { return surface_.Image(); }
+    // The frame shown.
+    const QImage& Image() const { return shown_; }
 
     // The surface units of the pixel under a point given in this widget's
     // coordinates; points outside the client area lie below 0 or beyond the
@@ -60,6 +66,7 @@ private:
     void ShowCursorFor(QPointF widgetPoint);
 
     RasterSurface surface_;
+    QImage shown_; // shares the pixels of the frame it shows with no one who draws
     bool holding_ = false; // a press in the client area holds the pointer until all buttons are up
 };
 

@@ -181,17 +181,7 @@ TEST(Rebuild, LoadSetsNoiseOnlyWhenTheCountIsAccepted) {
     EXPECT_EQ(swarm.Noise, 2.0f);
 }
 
-TEST(Rebuild, StartSwitchesTheTimerOnOncePerAcceptedRebuild) {
-    Swarm swarm;
-    int starts = 0;
-    swarm.StartTimer = [&] { ++starts; };
-    swarm.Load("100");
-    swarm.Rebuild("100");
-    swarm.Rebuild("abc");
-    EXPECT_EQ(starts, 2);
-}
-
-TEST(Rebuild, WithoutATimerHookTheSwarmStillRuns) {
+TEST(Rebuild, ALoadedSwarmTicksFromItsHomes) {
     Swarm swarm;
     ASSERT_EQ(swarm.Load("3"), CountReading::kAccepted);
     swarm.Tick(false);
@@ -212,6 +202,8 @@ TEST_P(NoiseTextTest, TenthOfTheReadingOrRefused) {
     const NoiseCase& c = GetParam();
     Swarm swarm;
     swarm.Noise = 7.0f;
+    EXPECT_EQ(rivuly::ReadNoise(c.text), c.reading); // without setting anything
+    EXPECT_EQ(swarm.Noise, 7.0f);
     EXPECT_EQ(swarm.SetNoise(c.text), c.reading);
     EXPECT_EQ(swarm.Noise, c.reading == NoiseReading::kAccepted ? c.noise : 7.0f);
 }

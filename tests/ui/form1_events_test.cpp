@@ -8,12 +8,12 @@
 #include <QTest>
 #include <QToolTip>
 
-#include <bit>
 #include <cmath>
 #include <optional>
 
 #include "render/draw.h"
 #include "render/qt/raster_surface.h"
+#include "same_swarm.h"
 #include "ui/form1.h"
 #include "ui/pace_timer.h"
 #include "ui/picture_surface.h"
@@ -24,27 +24,6 @@ namespace rivuly {
 namespace {
 
 constexpr double kUnits = 95.05102;
-
-// Every field, bit for bit.
-bool SameSwarm(const Swarm& a, const Swarm& b) {
-    if (a.Count() != b.Count()) return false;
-    const auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
-    for (int i = 0; i < a.Count(); ++i) {
-        const Swimmer& s = a.Swimmers()[i];
-        const Swimmer& t = b.Swimmers()[i];
-        for (auto field : {&Swimmer::x0, &Swimmer::y0, &Swimmer::x, &Swimmer::y, &Swimmer::vx, &Swimmer::vy,
-                           &Swimmer::ox, &Swimmer::oy, &Swimmer::wsum}) {
-            if (!same(s.*field, t.*field)) return false;
-        }
-        if (s.color != t.color) return false;
-        for (int age = 0; age < Tail::kLength; ++age) {
-            if (!same(a.Tail().At(age, i).x, b.Tail().At(age, i).x)) return false;
-            if (!same(a.Tail().At(age, i).y, b.Tail().At(age, i).y)) return false;
-        }
-    }
-    return same(a.Noise, b.Noise) && same(a.MouseX, b.MouseX) && same(a.MouseY, b.MouseY) &&
-           a.Pressed == b.Pressed && a.Blocked == b.Blocked && a.Rnd().State() == b.Rnd().State();
-}
 
 // Same count, colours and homes: what a rebuild replaces and a tick keeps.
 bool SameMembers(const Swarm& a, const Swarm& b) {
@@ -64,11 +43,9 @@ bool SameMembers(const Swarm& a, const Swarm& b) {
 // alone (count, colours, homes).
 class StateAtRelease {
 public:
-    StateAtRelease(QAbstractButton* button, const Form1& form) {
-        connection_ = QObject::connect(button, &QAbstractButton::released, [this, &form] {
-            state = form.State();
-            state->StartTimer = nullptr;
-        });
+    StateAtRelease(QAbstractButton* button, Form1& form) {
+        connection_ = QObject::connect(button, &QAbstractButton::released,
+                                       [this, &form] { state = form.State(); });
     }
     ~StateAtRelease() { QObject::disconnect(connection_); }
 
@@ -336,7 +313,6 @@ private slots:
         QSignalSpy ticks(timer_, &PaceTimer::Timer);
         for (int i = 0; i < 3; ++i) QVERIFY(ticks.wait(2000)); // a few ticks in, tails are under way
         Swarm expected = form_->State();
-        expected.StartTimer = nullptr;
         // A surface over the same photograph, whose pen the frame of the
         // same swarm leaves as it left the window's.
         RasterSurface expectedSurface(QPixmap(QStringLiteral(":/water.jpg")).toImage());
@@ -360,32 +336,20 @@ private slots:
         }
     }
 
-    // Each Timer1 event draws its frame's pixels before it returns, so the
-    // frame's cost is the event's; nothing is left for the repaint.
-    void theFrameIsFinishedInsideTheTick() {
-        // Enough swimmers for frames that are kept for the end and drawn on
-        // the worker threads; smaller ones are drawn as their lines come.
+    // At a count whose frames are kept and drawn on the worker threads, the
+    // frame shown is the whole frame of the swarm as the last tick left it.
+    void theFrameShownIsWhole() {
         form_->findChild<QLineEdit*>("txt")->setText("5000");
         form_->findChild<QPushButton*>("Command1")->click();
         form_->findChild<QAbstractButton*>("B2")->click(); // the 3D look: three passes
         show();
-        int ticks = 0, unfinished = 0;
-        // Connected after the window's own handler, so it runs right after it.
-        const auto connection = QObject::connect(timer_, &PaceTimer::Timer, [&] {
-            ++ticks;
-            unfinished += pic_->Surface().Unfinished();
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, 20000);
-        QObject::disconnect(connection);
-        QCOMPARE(unfinished, 0);
-        // A surface that keeps its lines for the end of the frame (and
-        // never walks a frame itself) does leave a frame unfinished until then.
-        RasterSurface keeping;
-        keeping.SetSharing({16, 0, 4096, SIZE_MAX});
-        Draw(form_->State(), false, keeping);
-        QVERIFY(keeping.Unfinished());
-        keeping.Finish();
-        QVERIFY(!keeping.Unfinished());
+        int ended = 0;
+        form_->SetTickObserver([&ended](std::chrono::nanoseconds, std::chrono::nanoseconds) { ++ended; });
+        QTRY_VERIFY_WITH_TIMEOUT(ended >= 3, 20000);
+        const Swarm& state = form_->State();
+        RasterSurface expected(QPixmap(QStringLiteral(":/water.jpg")).toImage());
+        Draw(state, true, expected);
+        QCOMPARE(pic_->Image(), expected.Image());
     }
 
     // Enter and keypad Enter click a focused Command1, as Space does. The

@@ -1,10 +1,10 @@
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <QElapsedTimer>
-
 #include <array>
 #include <thread>
+#include <vector>
 
 #include "ui/pace_timer.h"
 
@@ -111,6 +111,59 @@ private slots:
         QCOMPARE(ticks.count(), 1);
         QVERIFY(ticks.wait(2000));
         QVERIFY(timer.IsActive());
+    }
+
+    // A held tick lasts until Release: however long that takes, no tick
+    // comes in between and none is owed after: the next comes no sooner than
+    // the release, and the one after it half a period later at the least.
+    void aHeldTickHoldsTheNext() {
+        PaceTimer timer(P);
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<nanoseconds> starts;
+        connect(&timer, &PaceTimer::Timer, &timer, [&] {
+            starts.push_back(nanoseconds(clock.nsecsElapsed()));
+            if (starts.size() == 1) timer.Hold();
+        });
+        timer.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(starts.size(), std::size_t{1}, 2000);
+        QTest::qWait(10 * 16); // ten periods held
+        QCOMPARE(starts.size(), std::size_t{1});
+        QVERIFY(timer.IsActive());
+        const nanoseconds released(clock.nsecsElapsed());
+        timer.Release();
+        timer.Release(); // a second release of one tick does nothing
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 3, 2000);
+        QVERIFY(starts[1] >= released);
+        QVERIFY(starts[2] - starts[1] >= P / 2);
+    }
+
+    // Stop is for good, held tick or not: no tick after, and neither Start
+    // nor Release brings one.
+    void stopIsForGood_data() {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("between ticks") << false;
+        QTest::newRow("in a held tick") << true;
+    }
+
+    void stopIsForGood() {
+        QFETCH(bool, held);
+        PaceTimer timer(P);
+        int ticks = 0;
+        connect(&timer, &PaceTimer::Timer, &timer, [&] {
+            ++ticks;
+            if (held) timer.Hold();
+        });
+        timer.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 1, 2000);
+        timer.Stop();
+        const int stoppedAt = ticks;
+        QVERIFY(!timer.IsActive());
+        timer.Release();
+        timer.Start();
+        QVERIFY(!timer.IsActive());
+        QTest::qWait(5 * 16);
+        QCOMPARE(ticks, stoppedAt);
     }
 };
 

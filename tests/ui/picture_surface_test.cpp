@@ -77,10 +77,10 @@ private slots:
         QCOMPARE(surface_->Image().size(), QSize(kClient, kClient));
     }
 
-    // The widget shows the persistent image as it stands: the picture's
-    // top-left corner at first, and whatever was drawn since, again after
-    // being hidden and shown.
-    void showsThePersistentImage() {
+    // The widget shows the frame handed over last: the picture's top-left
+    // corner at first, and what was drawn since once it is handed over,
+    // again after being hidden and shown.
+    void showsTheFrameHandedOver() {
         QCOMPARE(Shown(*surface_), Checkerboard().copy(0, 0, kClient, kClient));
 
         RasterSurface& raster = surface_->Surface();
@@ -90,6 +90,8 @@ private slots:
         raster.MoveTo(dc, 100, 200);
         raster.LineTo(dc, 400, 200);
         surface_->update();
+        QCOMPARE(Shown(*surface_), Checkerboard().copy(0, 0, kClient, kClient));
+        surface_->ShowChanges();
         QCOMPARE(Shown(*surface_), surface_->Image());
         QCOMPARE(Shown(*surface_).pixel(250, 200), qRgb(255, 0, 0));
 
@@ -97,6 +99,42 @@ private slots:
         surface_->show();
         QVERIFY(QTest::qWaitForWindowExposed(surface_.get()));
         QCOMPARE(Shown(*surface_).pixel(250, 200), qRgb(255, 0, 0));
+    }
+
+    // A frame handed over keeps its pixels while the next is cleared and
+    // drawn, at any size of frame: the surface draws on pixels of its own,
+    // and the next hand-over shows all of the new frame.
+    void theNextFrameIsDrawnApart_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("drawn as the lines come") << 3;
+        QTest::newRow("kept and drawn on the workers") << 6000;
+    }
+
+    void theNextFrameIsDrawnApart() {
+        QFETCH(int, lines);
+        RasterSurface& raster = surface_->Surface();
+        const DeviceContext dc = raster.GetDeviceContext();
+        const auto frame = [&](std::uint32_t colour, int shift) {
+            raster.Clear();
+            raster.SetPenColor(colour);
+            raster.SetPenWidth(3);
+            for (int i = 0; i < lines; ++i) {
+                raster.MoveTo(dc, (i * 7 + shift) % kClient, (i * 13) % kClient);
+                raster.LineTo(dc, (i * 7 + shift + 40) % kClient, (i * 13 + 25) % kClient);
+            }
+            raster.Finish();
+        };
+        frame(0x000000ff, 0);
+        surface_->ShowChanges();
+        const QImage first = surface_->Image().copy();
+        const uchar* firstPixels = surface_->Image().constBits();
+        frame(0x00ff0000, 300);
+        QCOMPARE(surface_->Image(), first);
+        QCOMPARE(surface_->Image().constBits(), firstPixels);
+        QCOMPARE(Shown(*surface_), first);
+        surface_->ShowChanges();
+        QVERIFY(surface_->Image() != first);
+        QTRY_COMPARE(OnScreen(*surface_), surface_->Image());
     }
 
     // Frame after frame the window repaints only what the frame changed,
