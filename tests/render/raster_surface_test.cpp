@@ -22,7 +22,7 @@
 #include "render/draw.h"
 #include "render/qt/painter_surface.h"
 #include "render/qt/raster_surface.h"
-#include "running_swarm.h"
+#include "common/running_swarm.h"
 
 namespace rivuly {
 namespace {
@@ -339,7 +339,7 @@ TEST(RasterSurface, TheChangesAreTheChangedTiles) {
     for (const QPoint at : {QPoint(0, 0), QPoint(620, 0), QPoint(0, 620), QPoint(620, 620)}) Line(surface, 1, at, at);
     EXPECT_EQ(surface.TakeChanges(), QRegion(0, 0, 16, 8) + QRegion(608, 0, 13, 8) + QRegion(0, 616, 16, 5) +
                                          QRegion(608, 616, 13, 5));
-    surface.SetSharing({1, 0, SIZE_MAX}); // every frame kept
+    surface.SetSharing({.runs = 1, .threadsFrom = 0, .leastRun = SIZE_MAX}); // every frame kept
     surface.Clear();
     EXPECT_EQ(surface.TakeChanges(), all);
 }
