@@ -453,5 +453,93 @@ TEST(LineCanvas, AfterKeptFramesAllHasChanged) {
     EXPECT_EQ(Stretches(walked.TakeChangedTiles()), 4);
 }
 
+// Lines over the whole of a picture of any size: round its edges, beyond it
+// on both sides, short strokes along its diagonals and dots in its corners,
+// the strokes and dots moving on with `step`. (A long line's pen box is
+// large: short strokes leave tiles between them undrawn.)
+void AcrossThePicture(CanvasSurface& s, int step) {
+    const int right = s.Size().width - 1;
+    const int bottom = s.Size().height - 1;
+    s.SetPenColor(0x0000ff00);
+    Line(s, 9, {0, 0}, {right, 0});
+    Line(s, 8, {right, 0}, {right, bottom});
+    Line(s, 7, {right, bottom}, {0, bottom});
+    Line(s, 2, {0, bottom}, {0, 0});
+    Line(s, 5, {-50, bottom / 2}, {right + 80, bottom / 2 + 1});
+    for (int k = 0; k < 16; ++k) {
+        const int x = right * k / 16 + 5 * step;
+        const int y = bottom * k / 16 + 3 * step;
+        Line(s, 3, {x, y}, {x + 12, y + 5});
+        Line(s, 1, {right - x, y}, {right - x - 9, y + 7});
+    }
+    s.SetPenColor(0x00ff00ff);
+    const int in = 9 * step;
+    for (const Pixel at : {Pixel{in, in}, Pixel{right - in, in}, Pixel{in, bottom - in}, Pixel{right - in, bottom - in}})
+        for (const int width : {1, 2, 9}) Line(s, width, at, at);
+}
+
+struct SizeCase {
+    const char* name;
+    PictureSize size;
+};
+
+class SizesTest : public ::testing::TestWithParam<SizeCase> {};
+
+// On a picture of any size, frames kept in runs and frames walked on the
+// workers show what one thread draws line by line as they come, frame after
+// frame; and the changes of the frames drawn as they come (whose clears put
+// back only the tiles drawn) hold every pixel that changed.
+TEST_P(SizesTest, EveryWayDrawsWhatOneThreadDraws) {
+    const PictureSize size = GetParam().size;
+    Swarm swarm = RunningSwarm(3000, 40);
+    PictureSurface one(size);
+    one.SetSharing(LineCanvas::kOneThread);
+    PictureSurface kept(size);
+    kept.SetSharing({.runs = 16, .threadsFrom = 0, .leastRun = 4096, .walkFrom = SIZE_MAX});
+    PictureSurface walked(size);
+    walked.SetSharing({.runs = 16, .threadsFrom = 0, .leastRun = 4096, .walkFrom = 0});
+    tbb::task_arena eight(8);
+    for (int frame = 0; frame < 2; ++frame) {
+        for (const bool threeD : {true, false}) {
+            const auto draw = [&](CanvasSurface& s) {
+                Draw(swarm, threeD, s);
+                AcrossThePicture(s, 2 * frame + (threeD ? 0 : 1));
+            };
+            const Picture before = one.Shown();
+            one.TakeChangedTiles();
+            draw(one);
+            const Tiles changes = one.TakeChangedTiles();
+            EXPECT_FALSE(changes.all);
+            EXPECT_TRUE(Within(changes, size));
+            for (const auto& [x, y] : Differing(one.Shown(), before, size.width))
+                ASSERT_TRUE(Holds(changes, x, y)) << x << "," << y << ", frame " << frame << ", 3D " << threeD;
+            eight.execute([&] {
+                draw(kept);
+                draw(walked);
+            });
+            EXPECT_TRUE(walked.Walks(27 * 3000));
+            ASSERT_EQ(Differing(kept.Shown(), one.Shown(), size.width).size(), 0u) << "frame " << frame;
+            ASSERT_EQ(Differing(walked.Shown(), one.Shown(), size.width).size(), 0u) << "frame " << frame;
+        }
+        swarm.Tick(false);
+    }
+    // The far corner is drawn on (the edges' lines); on a picture larger than the pens, the
+    // background shows between the lines.
+    const Picture background = Pattern(size);
+    const std::size_t corner = one.Shown().size() - 1;
+    EXPECT_NE(one.Shown()[corner], background[corner]);
+    if (size.width > 20 && size.height > 20) {
+        EXPECT_LT(Differing(one.Shown(), background, size.width).size(), background.size());
+    }
+}
+
+// Wider than 64 tiles, a tile row takes more than one word.
+INSTANTIATE_TEST_SUITE_P(Pictures, SizesTest,
+                         ::testing::Values(SizeCase{"TheWindows", kWindowPicture}, SizeCase{"Screen", {1920, 1080}},
+                                           SizeCase{"JustOverAWordOfTiles", {1025, 70}},
+                                           SizeCase{"TallAndNarrow", {300, 700}},
+                                           SizeCase{"SmallerThanATile", {13, 5}}, SizeCase{"OnePixel", {1, 1}}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace rivuly
