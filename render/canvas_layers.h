@@ -10,6 +10,12 @@
 
 namespace rivuly {
 
+// The canvas's pixel of a pen colour 0x00BBGGRR: 0xffRRGGBB, opaque. Never
+// 0, which a layer keeps for "no line".
+constexpr std::uint32_t CanvasPixel(std::uint32_t color) {
+    return 0xff000000u | (color & 0xffu) << 16 | (color & 0xff00u) | (color >> 16 & 0xffu);
+}
+
 // A line as the canvas draws it: the segment, in one pixel value.
 struct CanvasLine {
     Segment segment;

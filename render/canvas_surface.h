@@ -43,7 +43,7 @@ public:
 
     void Clear() override { canvas_.Clear(); }
     DeviceContext GetDeviceContext() override { return DeviceContext{1}; }
-    void SetPenColor(std::uint32_t color) override { pixel_ = LineCanvas::PixelOf(color); }
+    void SetPenColor(std::uint32_t color) override { pixel_ = CanvasPixel(color); }
     void SetPenWidth(int width) override { width_ = width; }
     void MoveTo(DeviceContext, std::int32_t x, std::int32_t y) override {
         x_ = x;
@@ -80,7 +80,7 @@ protected:
 
 private:
     LineCanvas canvas_;
-    std::uint32_t pixel_ = LineCanvas::PixelOf(0);
+    std::uint32_t pixel_ = CanvasPixel(0);
     int width_ = kInitialPenWidth;
     std::int32_t x_ = 0; // current position
     std::int32_t y_ = 0;

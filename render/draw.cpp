@@ -79,7 +79,7 @@ struct ChunkLines {
     int height; // the picture's rows
     std::size_t lines = 0;
     std::uint32_t color = kBlack;
-    std::uint32_t pixel = LineCanvas::PixelOf(kBlack);
+    std::uint32_t pixel = CanvasPixel(kBlack);
     int width = 0;
     bool moved = false; // whether the position is the chunk's
     std::int32_t x = 0;
@@ -87,7 +87,7 @@ struct ChunkLines {
 
     void SetPenColor(std::uint32_t c) {
         color = c;
-        pixel = LineCanvas::PixelOf(c);
+        pixel = CanvasPixel(c);
     }
     void SetPenWidth(int w) { width = w; }
     void MoveTo(DeviceContext, std::int32_t toX, std::int32_t toY) {

@@ -1,15 +1,15 @@
-// The canvas's policy and the state of its frame, however it comes.
 #include "render/line_canvas.h"
 
 #include <tbb/task_arena.h>
+
+#include <utility>
 
 namespace rivuly {
 
 LineCanvas::LineCanvas(std::uint32_t* pixels, const std::uint32_t* background, PictureSize size)
     : pixels_(pixels), background_(background), size_(size), tiles_(size), layers_(size) {}
 
-// The runs a frame may be cut into: no more than the sharing allows, nor
-// than the worker threads.
+// No more runs than the sharing allows, nor than the worker threads.
 std::size_t LineCanvas::MostRuns() const {
     return static_cast<std::size_t>(
         std::clamp(std::min(sharing_.runs, tbb::this_task_arena::max_concurrency()), 1, kMostRuns));
@@ -20,14 +20,11 @@ std::size_t LineCanvas::RunsFor(std::size_t lines, std::size_t most) const {
     return std::clamp<std::size_t>(lines / std::max<std::size_t>(sharing_.leastRun, 1), 1, most);
 }
 
-// Draw's own bound for the kept lines, after the room or the cuts moved.
+// Draw's bound for the kept lines, after the room or the cuts moved.
 void LineCanvas::SetKeepUpTo() { keepUpTo_ = drawNow_ ? 0 : std::min(lines_.size(), nextCut_); }
 
 // The kept lines go out of the kept room, drawn or dropped; they still count.
-void LineCanvas::EndKept() {
-    linesSinceClear_ += keptCount_;
-    keptCount_ = 0;
-}
+void LineCanvas::EndKept() { linesSinceClear_ += std::exchange(keptCount_, 0); }
 
 void LineCanvas::Clear() {
     // Lines not yet finished are drawn first: their runs may be under way,
@@ -110,15 +107,14 @@ bool LineCanvas::Walks(std::size_t room) const { return MostRuns() >= 2 && room 
 
 void LineCanvas::DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Parts& parts) {
     // The clear, as Clear makes it: a frame under way is drawn first, lines
-    // kept and not yet drawn are dropped. The background comes back with
-    // the first run.
+    // kept and not yet drawn are dropped; the first run copies the background.
     if (started_ > 0) Finish();
     keptCount_ = 0;
     cleared_ = false;
-    drawNow_ = true;        // the frame is whole when this returns: lines after it go straight on
+    runCount_ = 1;
+    drawNow_ = true;         // the frame is whole when this returns: lines after it go straight on
     tiles_.drawn.all = true; // the walk draws anywhere, with no note of where
     SetKeepUpTo();
-
     // The parts cut in their order into runs, as many as the frame's room
     // asks for (each part has room for as many lines as any other, so the
     // runs come out about even). Each run walks its parts one by one and
@@ -126,7 +122,6 @@ void LineCanvas::DrawParts(std::size_t room, std::size_t count, std::size_t part
     const std::size_t runs = RunsFor(room, std::min(MostRuns(), std::max<std::size_t>(count, 1)));
     if (partLines_.size() < runs * partRoom) partLines_.resize(runs * partRoom);
     layers_.MakeFor(runs);
-    runCount_ = 1;
     std::size_t drawnLines[kMostRuns] = {};
     const auto walkAndDraw = [&](std::size_t run) {
         const RunTarget target = layers_.Open(run, pixels_, background_);

@@ -13,22 +13,18 @@
 namespace rivuly {
 
 // A picture of 32-bit pixels, of any size (the window's by default), drawn
-// line by line over pixels its owner lends it. Lines follow the rule of
-// Covers (line_raster.h); what lies outside the picture is clipped. Pixel
-// (x, y) is column x of row y, and row y starts at pixel y * width.
+// line by line over pixels its owner lends it, by the rule of Covers
+// (line_raster.h); what lies outside the picture is clipped. Pixel (x, y) is
+// column x of row y, and row y starts at pixel y * width.
 //
 // The canvas holds the policy and the frame's state. A small frame is drawn
-// line by line as the lines come. A larger one is kept and drawn at its
-// end, and a large one on several cores, in runs and layers (CanvasLayers):
-// a run starts on a worker thread as soon as its lines are in, while later
-// lines still come; the last run starts, and the layers go onto the
-// picture, when the frame is finished. A frame that comes in parts its
-// owner can walk apart (DrawParts) is walked and drawn on the workers, run
-// by run. Every way gives the picture of drawing the lines one by one.
-//
-// The clear before a frame drawn as it comes puts the background back only
-// on the tiles that the lines since the last clear reached (TileNotes;
-// after a kept or walked frame, on all of it).
+// line by line as the lines come, its tiles noted (TileNotes) so that the
+// clear after it puts back only those. A larger one is kept and drawn at
+// its end, and a large one on several cores in runs and layers
+// (CanvasLayers): a run starts as soon as its lines are in, while later
+// lines still come. A frame that comes in parts its owner can walk apart
+// (DrawParts) is walked and drawn on the workers, run by run. Every way
+// gives the picture of drawing the lines one by one.
 class LineCanvas {
 public:
     // How a frame is shared out. Once the frame before had at least
@@ -55,18 +51,13 @@ public:
         .runs = 1, .threadsFrom = SIZE_MAX, .leastRun = SIZE_MAX, .walkFrom = SIZE_MAX};
     static constexpr int kMostRuns = 64; // whatever the sharing and the machine
 
-    // The canvas's pixel of a pen colour 0x00BBGGRR: 0xffRRGGBB, opaque, as
-    // Qt's RGB32 images hold it. Never 0, which a layer keeps for "no line".
-    static constexpr std::uint32_t PixelOf(std::uint32_t color) {
-        return 0xff000000u | (color & 0xffu) << 16 | (color & 0xff00u) | (color >> 16 & 0xffu);
-    }
-
     // Whether a line may reach a row of a picture `height` rows high: only
     // such lines are drawn or kept, and counted. The pen reaches no further
     // than its width (none for a plain line): the test may let a line
     // through that misses by a row, never stop one that hits.
     static bool Reaches(const Segment& s, int height) {
-        return std::int64_t{std::max(s.y0, s.y1)} + s.width >= 0 && std::int64_t{std::min(s.y0, s.y1)} - s.width < height;
+        return std::int64_t{std::max(s.y0, s.y1)} + s.width >= 0 &&
+               std::int64_t{std::min(s.y0, s.y1)} - s.width < height;
     }
 
     // What a frame that comes in parts draws: each part's lines, which its
@@ -129,8 +120,7 @@ public:
 private:
     std::size_t MostRuns() const;
     std::size_t RunsFor(std::size_t lines, std::size_t most) const;
-    // Where run `run` of the frame begins in the kept lines, as it was cut.
-    std::size_t Cut(std::size_t run) const { return expected_ * run / runCount_; }
+    std::size_t Cut(std::size_t run) const { return expected_ * run / runCount_; } // where run `run` begins
     void SetKeepUpTo();
     void EndKept();
     void DrawOne(const Segment& segment, std::uint32_t pixel);
@@ -143,9 +133,7 @@ private:
     Sharing sharing_;
     bool cleared_ = false; // the picture goes back to the background before the lines
     bool drawNow_ = true;  // lines are drawn as they come, not kept for Finish
-    // The lines since the last clear, but for those kept and not yet
-    // finished (keptCount_ more).
-    std::size_t linesSinceClear_ = 0;
+    std::size_t linesSinceClear_ = 0; // but for those kept and not yet finished (keptCount_ more)
     // The room of a kept frame's lines, the first keptCount_ of them in the
     // order they came. It is kept from frame to frame: it grows to the
     // largest frame and a little more, no further. It never moves while a
@@ -162,8 +150,7 @@ private:
     std::size_t runCount_ = 1;
     std::size_t started_ = 0;
     std::size_t nextCut_ = SIZE_MAX; // the count of lines that starts the next run
-    // Each run of a frame in parts has room here for the lines of one part;
-    // the room grows to the largest frame, no further.
+    // Room for one part's lines for each run of a frame in parts.
     std::vector<CanvasLine> partLines_;
     TileNotes tiles_;
     CanvasLayers layers_; // last: it waits for the runs that read the lines

@@ -12,9 +12,8 @@ struct PictureSize {
     friend bool operator==(PictureSize, PictureSize) = default;
 };
 
-// What the window shows: a picture of 621 x 621 pixels, pale green (a pixel
-// 0xffRRGGBB, as Qt's RGB32 images hold it) where the photograph does not
-// reach.
+// What the window shows: a picture of 621 x 621 pixels, pale green (the
+// pixel 0xffRRGGBB) where the photograph does not reach.
 inline constexpr PictureSize kWindowPicture{621, 621};
 inline constexpr std::uint32_t kPaleGreen = 0xffc0ffc0;
 

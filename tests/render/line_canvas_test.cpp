@@ -27,7 +27,7 @@ constexpr int kSize = kWindowPicture.width;
 using Picture = std::vector<std::uint32_t>;
 using Pixels = std::set<std::pair<int, int>>; // (x, y)
 
-constexpr std::uint32_t kBlack = LineCanvas::PixelOf(0);
+constexpr std::uint32_t kBlack = CanvasPixel(0);
 const DeviceContext kDc{1};
 
 // A different pixel at every place of a picture (of up to 4,096 pixels on
