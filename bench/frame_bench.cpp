@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "common/running_swarm.h"
+#include "bench/running_swarm.h"
 #include "model/swarm.h"
 #include "render/draw.h"
 #include "render/qt/painter_surface.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/running_swarm.h"
+#include "bench/running_swarm.h"
 #include "model/swarm.h"
 #include "render/draw.h"
 #include "render/canvas_surface.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "common/running_swarm.h"
+#include "bench/running_swarm.h"
 #include "model/swarm.h"
 #include "render/draw.h"
 #include "render/qt/painter_surface.h"

@@ -7,7 +7,7 @@
 namespace rivuly {
 
 // A swarm as the window runs it: loaded with the default jitter, then
-// stepped `ticks` times. For the tests and the benchmarks.
+// stepped `ticks` times. The benchmarks' and the tests' one.
 inline Swarm RunningSwarm(int count, int ticks) {
     Swarm swarm;
     swarm.Load(std::to_string(count));
