@@ -79,7 +79,15 @@ public:
 private:
     // The first tile column from `from` on in tile row `row` that is in the
     // set (`in`) or not; the tile columns if there is none.
-    int NextTile(int row, int from, bool in) const;
+    int NextTile(int row, int from, bool in) const {
+        for (int word = from / 64; word < words_; ++word) {
+            std::uint64_t bits = bits_[static_cast<std::size_t>(row * words_ + word)];
+            if (!in) bits = ~bits;
+            if (word == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+            if (bits != 0) return std::min(word * 64 + std::countr_zero(bits), columns_);
+        }
+        return columns_;
+    }
 
     PictureSize size_;
     int columns_ = 0;
