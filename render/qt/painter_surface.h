@@ -14,8 +14,6 @@ namespace rivuly {
 // surface. The yardstick the raster surface is measured and compared with.
 class PainterSurface : public Surface {
 public:
-    static constexpr int kSize = 621;
-
     explicit PainterSurface(const QImage& background = QImage());
     ~PainterSurface() override;
     PainterSurface(const PainterSurface&) = delete;
