@@ -483,10 +483,21 @@ HWY_INLINE std::size_t TileRowsIn(const BlendColumns& c, std::size_t t0, std::si
     return jEnd - kBlock;
 }
 
+// The same tiles for vectors of up to four swimmers, square by square in
+// registers (blend_squares-inl.h).
+template <int kMode>
+HWY_NOINLINE std::size_t SweepSquares(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd,
+                                      const BlendTileChain* chain);
+
 template <int kMode>
 HWY_INLINE std::size_t TileRows(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd,
                                 double* tile, const BlendTileChain* chain = nullptr) {
-    return TileRowsIn<kMode>(c, t0, jBegin, jEnd, tile, chain, std::make_index_sequence<kTileRowVectors>());
+    if constexpr (hn::MaxLanes(D()) <= 4) {
+        (void)tile;
+        return SweepSquares<kMode>(c, t0, jBegin, jEnd, chain);
+    } else {
+        return TileRowsIn<kMode>(c, t0, jBegin, jEnd, tile, chain, std::make_index_sequence<kTileRowVectors>());
+    }
 }
 
 // The square between the vector of rows from i0 (at rox, roy, their sums in
@@ -687,5 +698,7 @@ void RoundTame(const double* in, double* out, std::size_t n) {
 } // namespace HWY_NAMESPACE
 } // namespace rivuly
 HWY_AFTER_NAMESPACE();
+
+#include "model/blend_squares-inl.h"
 
 #endif // include guard
