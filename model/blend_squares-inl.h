@@ -16,7 +16,8 @@
 // rows: the row vectors of block T go in ascending order, each through the
 // columns of the tile in ascending order, tile after tile.
 //
-// Part of the kernel of blend_kernel-inl.h, which includes it.
+// BlendTileRows (blend_tile_rows.cpp) runs it in place of TileRows
+// (blend_tiles-inl.h) on those widths.
 
 #if defined(RIVULY_MODEL_BLEND_SQUARES_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef RIVULY_MODEL_BLEND_SQUARES_INL_H_
@@ -29,14 +30,24 @@
 #include <utility>
 
 #include "hwy/highway.h"
+#include "model/blend_kernel.h"
 #include "model/blend_scratch.h"
-
-// Only for vectors of up to four doubles; wider ones keep to TileRowsIn.
-#if HWY_MAX_BYTES <= 32
+#include "model/blend_tiles-inl.h"
+#include "model/blend_turn_over-inl.h"
+#include "model/blend_weight-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace rivuly {
 namespace HWY_NAMESPACE {
+
+// The tiles of `run` as TileRows runs them, on vectors of up to four doubles
+// only (wider ones keep to TileRows): with hooks, the sweep goes on into the
+// next tiles of the row block while they let it, and tells them as each tile
+// is done. Returns where the column block of the last tile run starts.
+template <int kMode>
+HWY_NOINLINE std::size_t SweepSquares(const BlendColumns& c, const TileRun& run);
+
+#if HWY_MAX_BYTES <= 32
 
 // The columns one step of the sweep weighs against its row vector: one
 // square of four lanes, two of two, four of one, so that every width has
@@ -75,7 +86,7 @@ constexpr std::size_t kRoom = kStepColumns * hn::MaxLanes(D());
 template <int kMode>
 struct Sweep {
     const BlendColumns& c;
-    const BlendTileChain* chain;
+    const TileHooks* hooks;
     std::size_t t0, rowsEnd;
     SquareAt ahead, at;
     Sums s;
@@ -157,7 +168,7 @@ struct Sweep {
             for (std::size_t q = 0; q < kSquares; ++q) SaveSums(c, work.cs[q], at.column + q * kLanes);
             if (at.column + kStepColumns == at.block + kBlock) {
                 SaveSums(c, s, at.row);
-                if (chain && at.row + kLanes >= rowsEnd) chain->done(chain->schedule, at.block);
+                if (hooks && at.row + kLanes >= rowsEnd) hooks->done(hooks->schedule, at.block);
             }
             NextSquare(at, t0, rowsEnd);
         }
@@ -169,14 +180,11 @@ struct Sweep {
     }
 };
 
-// The tiles between the rows of block T (from t0) and the earlier, full
-// blocks J from jBegin up to jEnd, in ascending order, as TileRows runs
-// them: with a chain, the sweep goes on into the next tiles of the row block
-// while the chain lets it, and tells it as each tile is done. Returns where
-// the column block of the last tile run starts.
 template <int kMode>
-HWY_NOINLINE std::size_t SweepSquares(const BlendColumns& c, std::size_t t0, std::size_t jBegin, std::size_t jEnd,
-                                      const BlendTileChain* chain) {
+HWY_NOINLINE std::size_t SweepSquares(const BlendColumns& c, const TileRun& run) {
+    const std::size_t t0 = run.t0, jBegin = run.jBegin;
+    std::size_t jEnd = run.jEnd;
+    const TileHooks* const hooks = run.hooks;
     constexpr std::size_t kLanes = hn::MaxLanes(D());
     static_assert(kLanes <= kStepColumns && kBlock / kStepColumns >= 3,
                   "a step holds whole squares, a tile the steps of the first three");
@@ -186,14 +194,14 @@ HWY_NOINLINE std::size_t SweepSquares(const BlendColumns& c, std::size_t t0, std
     const SquareAt first{t0, jBegin, jBegin};
     HWY_ALIGN double room[4][kRoom];
     HWY_ALIGN double turned[kRoom];
-    Sweep<kMode> sweep{c, chain, t0, rowsEnd, first, first, {}, room, turned};
+    Sweep<kMode> sweep{c, hooks, t0, rowsEnd, first, first, {}, room, turned};
     sweep.template Step<true, false, false, false>(0);
     sweep.template Step<true, true, false, false>(1);
     sweep.template Step<true, true, true, false>(2);
     std::size_t m = 3;
     for (;;) {
         for (; m < steps; ++m) sweep.template Step<true, true, true, true>(m);
-        if (!(chain && jEnd < t0 && chain->extend(chain->schedule, jEnd))) break;
+        if (!(hooks && jEnd < t0 && hooks->extend(hooks->schedule, jEnd))) break;
         jEnd += kBlock;
         steps += perTile;
     }
@@ -203,10 +211,10 @@ HWY_NOINLINE std::size_t SweepSquares(const BlendColumns& c, std::size_t t0, std
     return jEnd - kBlock;
 }
 
+#endif // HWY_MAX_BYTES <= 32
+
 } // namespace HWY_NAMESPACE
 } // namespace rivuly
 HWY_AFTER_NAMESPACE();
-
-#endif // HWY_MAX_BYTES <= 32
 
 #endif // include guard

@@ -143,7 +143,7 @@ std::vector<Swimmer> TameState(int count, std::uint32_t seed) {
 
 bool Tame(const std::vector<Swimmer>& swimmers) {
     rivuly::BlendScratch scratch;
-    return scratch.Fill(swimmers).tame;
+    return scratch.Fill(swimmers).kind.tame;
 }
 
 std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
@@ -281,8 +281,8 @@ TEST_P(BlendOnEveryTarget, UntameStatesWithinTheSingleRangeGiveThePlainBits) {
         state[static_cast<std::size_t>(count) / 2].vx = 0x1p99f;
         rivuly::BlendScratch scratch;
         const rivuly::BlendColumns columns = scratch.Fill(state);
-        ASSERT_FALSE(columns.tame) << "count " << count;
-        ASSERT_FALSE(columns.far) << "count " << count;
+        ASSERT_FALSE(columns.kind.tame) << "count " << count;
+        ASSERT_FALSE(columns.kind.far) << "count " << count;
         const std::vector<Swimmer> want = Plain(state);
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want)) << "all threads, count " << count;
