@@ -1,7 +1,7 @@
-// The tiles between two blocks for vectors of up to four swimmers: one row
+// The tiles between two blocks for vectors of two to four swimmers: one row
 // vector at a time sweeps the columns of the tile, four columns a step (a
-// square of four lanes, two of two, four of one), each weight computed once
-// for the row and for the column.
+// square of four lanes or two of two), each weight computed once for the row
+// and for the column.
 //
 // A step's weights go through four stages in four steps of the sweep: the
 // distances and their square roots; their rounding to single and the cube;
@@ -50,8 +50,8 @@ HWY_NOINLINE std::size_t SweepSquares(const BlendColumns& c, const TileRun& run)
 #if HWY_MAX_BYTES <= 32
 
 // The columns one step of the sweep weighs against its row vector: one
-// square of four lanes, two of two, four of one, so that every width has
-// four square roots and four divisions a step.
+// square of four lanes or two of two, so that every width has four square
+// roots and four divisions a step.
 constexpr std::size_t kStepColumns = 4;
 
 // A step of the sweep: the row vector from `row` against the columns from

@@ -1,5 +1,5 @@
 // The tiles between two blocks (TileRows, blend_tiles-inl.h; SweepSquares,
-// blend_squares-inl.h, on vectors of up to four doubles), compiled once per
+// blend_squares-inl.h, on vectors of two to four doubles), compiled once per
 // instruction set: Highway includes this file again for each, and the
 // part in HWY_ONCE, compiled once, dispatches to the widest the machine has.
 
@@ -18,7 +18,9 @@ namespace HWY_NAMESPACE {
 std::size_t BlendTileRows(const BlendColumns& c, const TileRun& run) {
     std::size_t last = run.jBegin;
     InMode(c, [&](auto mode) {
-        if constexpr (hn::MaxLanes(D()) <= 4) {
+        // One lane gains nothing by the squares: every term of the columns'
+        // side would go through memory on its own.
+        if constexpr (hn::MaxLanes(D()) >= 2 && hn::MaxLanes(D()) <= 4) {
             last = SweepSquares<decltype(mode)::value>(c, run);
         } else {
             last = TileRows<decltype(mode)::value>(c, run);

@@ -240,8 +240,8 @@ TEST_P(BlendOnEveryTarget, TilesOverThreadsGiveThePlainBitsInSquaresOfEverySpan)
     }
 }
 
-// Counts on each side of the edges of a square of one, two and four lanes,
-// of the step of four columns, of the split over threads, and of a block and
+// Counts on each side of the edges of a square of two and four lanes, of
+// the step of four columns, of the split over threads, and of a block and
 // a tile of the pass over threads (4,095 and 4,097 leave the last block one
 // short of full and one past it): on one thread, on many as BlendSums splits
 // them, and tile by tile over threads whatever the count.
