@@ -3,8 +3,9 @@
 // The kernel of the pairwise pass as plain functions: each dispatches to the
 // widest instruction set the machine has, from the source file of its own
 // that compiles it once per instruction set (blend_rows.cpp,
-// blend_tile_rows.cpp, blend_own_tile.cpp, blend_target.cpp). Each runs on
-// the calling thread; blend_sums.cpp and the wavefront share them out.
+// blend_tile_rows.cpp, blend_own_tile.cpp, blend_own_tile_tame.cpp,
+// blend_target.cpp). Each runs on the calling thread; blend_sums.cpp and the
+// wavefront share them out.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +45,24 @@ struct TileRun {
 // run starts.
 std::size_t BlendTileRows(const BlendColumns& c, const TileRun& run);
 
+// Whether the kernel rounds the sums of a swarm of this class by Veltkamp's
+// split (kTame in blend_weight-inl.h) rather than by conversion.
+inline bool RoundsTame(const BlendClass& kind) { return !kind.far && kind.tame; }
+
 // The rows of the block from t0 against the swimmers of their own block,
-// each pair's weight computed once, into their sums.
-void BlendOwnTile(const BlendColumns& c, std::size_t t0);
+// each pair's weight computed once, into their sums: for a swarm that
+// RoundsTame, and for any other. The own tile of each way of rounding is an
+// object of its own, as the two take the compiler longest.
+void BlendOwnTileTame(const BlendColumns& c, std::size_t t0);
+void BlendOwnTileConverted(const BlendColumns& c, std::size_t t0);
+
+inline void BlendOwnTile(const BlendColumns& c, std::size_t t0) {
+    if (RoundsTame(c.kind)) {
+        BlendOwnTileTame(c, t0);
+    } else {
+        BlendOwnTileConverted(c, t0);
+    }
+}
 
 // The instruction set the kernel runs on now.
 struct KernelTarget {
