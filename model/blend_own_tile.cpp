@@ -1,7 +1,7 @@
-// A block's own tile, square by square (TileOwn, blend_tiles-inl.h), for a
-// swarm whose sums are rounded by conversion, compiled once per instruction
-// set: Highway includes this file again for each, and the part in HWY_ONCE,
-// compiled once, dispatches to the widest the machine has.
+// A block's own tile, square by square (TileOwn, blend_tiles-inl.h), for a swarm whose sums are rounded by conversion,
+// compiled once per instruction set: Highway includes this file again for
+// each, and the part in HWY_ONCE, compiled once, dispatches to the widest the
+// machine has.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "model/blend_own_tile.cpp"
@@ -14,13 +14,7 @@ HWY_BEFORE_NAMESPACE();
 namespace rivuly {
 namespace HWY_NAMESPACE {
 
-void BlendOwnTileConverted(const BlendColumns& c, std::size_t t0) {
-    if (c.kind.far) {
-        TileOwn<kFar>(c, t0);
-    } else {
-        TileOwn<kConvert>(c, t0);
-    }
-}
+void BlendOwnTileConvert(const BlendColumns& c, std::size_t t0) { TileOwn<kConvert>(c, t0); }
 
 } // namespace HWY_NAMESPACE
 } // namespace rivuly
@@ -32,11 +26,9 @@ HWY_AFTER_NAMESPACE();
 
 namespace rivuly {
 
-HWY_EXPORT(BlendOwnTileConverted);
+HWY_EXPORT(BlendOwnTileConvert);
 
-void BlendOwnTileConverted(const BlendColumns& c, std::size_t t0) {
-    HWY_DYNAMIC_DISPATCH(BlendOwnTileConverted)(c, t0);
-}
+void BlendOwnTileConvert(const BlendColumns& c, std::size_t t0) { HWY_DYNAMIC_DISPATCH(BlendOwnTileConvert)(c, t0); }
 
 } // namespace rivuly
 
