@@ -3,8 +3,9 @@
 // The kernel of the pairwise pass as plain functions: each dispatches to the
 // widest instruction set the machine has, from the source file of its own
 // that compiles it once per instruction set (blend_rows.cpp,
-// blend_tile_rows.cpp, blend_own_tile.cpp, blend_target.cpp). Each runs on
-// the calling thread; blend_sums.cpp and the wavefront share them out.
+// blend_tile_rows.cpp, blend_own_tile*.cpp, blend_round_tame.cpp,
+// blend_target.cpp). Each runs on the calling thread; blend_sums.cpp and the
+// wavefront share them out.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +45,31 @@ struct TileRun {
 // run starts.
 std::size_t BlendTileRows(const BlendColumns& c, const TileRun& run);
 
+// How the kernel rounds the sums of a swarm of this class (kConvert, kFar
+// and kTame in blend_weight-inl.h).
+enum class BlendRounding { kConvert, kFar, kTame };
+
+inline BlendRounding RoundingFor(const BlendClass& kind) {
+    if (kind.far) return BlendRounding::kFar;
+    if (kind.tame) return BlendRounding::kTame;
+    return BlendRounding::kConvert;
+}
+
 // The rows of the block from t0 against the swimmers of their own block,
-// each pair's weight computed once, into their sums.
-void BlendOwnTile(const BlendColumns& c, std::size_t t0);
+// each pair's weight computed once, into their sums, for each way of
+// rounding: the own tile of each is an object of its own, as the three
+// together would take the compiler longest of all the kernel's parts.
+void BlendOwnTileConvert(const BlendColumns& c, std::size_t t0);
+void BlendOwnTileFar(const BlendColumns& c, std::size_t t0);
+void BlendOwnTileTame(const BlendColumns& c, std::size_t t0);
+
+inline void BlendOwnTile(const BlendColumns& c, std::size_t t0) {
+    switch (RoundingFor(c.kind)) {
+    case BlendRounding::kConvert: return BlendOwnTileConvert(c, t0);
+    case BlendRounding::kFar: return BlendOwnTileFar(c, t0);
+    case BlendRounding::kTame: return BlendOwnTileTame(c, t0);
+    }
+}
 
 // The instruction set the kernel runs on now.
 struct KernelTarget {

@@ -1,4 +1,4 @@
-// A block's own tile, square by square (TileOwn, blend_tiles-inl.h),
+// A block's own tile, square by square (TileOwn, blend_tiles-inl.h), for a swarm whose sums are rounded by conversion,
 // compiled once per instruction set: Highway includes this file again for
 // each, and the part in HWY_ONCE, compiled once, dispatches to the widest the
 // machine has.
@@ -14,9 +14,7 @@ HWY_BEFORE_NAMESPACE();
 namespace rivuly {
 namespace HWY_NAMESPACE {
 
-void BlendOwnTile(const BlendColumns& c, std::size_t t0) {
-    InMode(c, [&](auto mode) { TileOwn<decltype(mode)::value>(c, t0); });
-}
+void BlendOwnTileConvert(const BlendColumns& c, std::size_t t0) { TileOwn<kConvert>(c, t0); }
 
 } // namespace HWY_NAMESPACE
 } // namespace rivuly
@@ -28,9 +26,9 @@ HWY_AFTER_NAMESPACE();
 
 namespace rivuly {
 
-HWY_EXPORT(BlendOwnTile);
+HWY_EXPORT(BlendOwnTileConvert);
 
-void BlendOwnTile(const BlendColumns& c, std::size_t t0) { HWY_DYNAMIC_DISPATCH(BlendOwnTile)(c, t0); }
+void BlendOwnTileConvert(const BlendColumns& c, std::size_t t0) { HWY_DYNAMIC_DISPATCH(BlendOwnTileConvert)(c, t0); }
 
 } // namespace rivuly
 

@@ -1,7 +1,7 @@
 // The pairwise pass tile by tile, each pair's weight computed once for both
 // swimmers: between two blocks, rows staged through a pipeline (TileRows,
 // compiled by blend_tile_rows.cpp); within a block, square by square
-// (TileOwn, compiled by blend_own_tile.cpp).
+// (TileOwn, compiled by the blend_own_tile*.cpp).
 
 #if defined(RIVULY_MODEL_BLEND_TILES_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef RIVULY_MODEL_BLEND_TILES_INL_H_

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "hwy/highway.h"
+#include "model/blend_kernel.h"
 #include "model/blend_scratch.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -48,12 +49,10 @@ using ModeTag = std::integral_constant<int, kMode>;
 // Calls `pass` with the tag of the mode the swarm allows.
 template <class Pass>
 HWY_INLINE void InMode(const BlendColumns& c, Pass&& pass) {
-    if (c.kind.far) {
-        pass(ModeTag<kFar>());
-    } else if (c.kind.tame) {
-        pass(ModeTag<kTame>());
-    } else {
-        pass(ModeTag<kConvert>());
+    switch (RoundingFor(c.kind)) {
+    case BlendRounding::kConvert: return pass(ModeTag<kConvert>());
+    case BlendRounding::kFar: return pass(ModeTag<kFar>());
+    case BlendRounding::kTame: return pass(ModeTag<kTame>());
     }
 }
 
