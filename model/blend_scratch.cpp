@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "swarm.h"
-
 namespace rivuly {
 
 namespace {
@@ -16,49 +14,69 @@ namespace {
 // block that starts at the last swimmer reads no further than its own array.
 constexpr std::size_t kPadding = kBlendBlock;
 constexpr std::size_t kArrays = 10;
-constexpr std::size_t kTile = kBlendBlock * kBlendBlock;
 
 // Every array starts on a cache line, so that no vector of the pass
-// straddles two lines, and the arrays lie 40 doubles off a multiple of 4 KiB
-// from each other, so that a load from one array is never taken for a load
-// of what was just stored at the same offset in another.
+// straddles two lines, and the arrays lie kBlendSkew doubles off a multiple
+// of 4 KiB from each other.
 constexpr std::size_t kLine = 64 / sizeof(double);
 constexpr std::size_t kPage = 4096 / sizeof(double);
-constexpr std::size_t kSkew = 40;
-static_assert(kSkew % kLine == 0 && kPadding % kLine == 0);
+static_assert(kBlendSkew % kLine == 0 && kPadding % kLine == 0);
 
-std::size_t Stride(std::size_t count) { return (count + kPadding + kPage - 1) / kPage * kPage + kSkew; }
+std::size_t Stride(std::size_t count) { return (count + kPadding + kPage - 1) / kPage * kPage + kBlendSkew; }
 
-std::size_t TileCount(std::size_t count) {
-    const std::size_t blocks = (count + kBlendBlock - 1) / kBlendBlock;
-    return blocks * (blocks + 1) / 2;
-}
+// The scratch's own memory, which BlendColumns shows the kernel as read-only.
+double* Writable(const double* array) { return const_cast<double*>(array); }
 
-// The ten arrays of the pass, in the order of BlendColumns, then the tile.
-using Arrays = std::array<double*, kArrays + 1>;
-
-Arrays LayOut(std::vector<double>& values, std::size_t count) {
+// The ten arrays of the pass one stride apart, then the tile. The padding
+// lanes compute sums nobody stores; they are kept plain zeros.
+BlendColumns LayOut(std::vector<double>& values, std::size_t count, BlendClass kind) {
     const std::size_t stride = Stride(count);
     const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(values.data()) / sizeof(double) % kLine;
-    double* const base = values.data() + (kLine - misaligned) % kLine;
-    Arrays at{};
-    for (std::size_t a = 0; a <= kArrays; ++a) at[a] = base + a * stride;
-    // The padding lanes compute sums nobody stores; keep them plain zeros.
-    for (std::size_t a = 0; a < kArrays; ++a) std::fill(at[a] + count, at[a] + count + kPadding, 0.0);
-    return at;
+    double* next = values.data() + (kLine - misaligned) % kLine;
+    const auto array = [&] {
+        double* const at = next;
+        next += stride;
+        return at;
+    };
+    const BlendColumns c{.ox = array(),
+                         .oy = array(),
+                         .vx = array(),
+                         .vy = array(),
+                         .x = array(),
+                         .y = array(),
+                         .wsum = array(),
+                         .sx = array(),
+                         .sy = array(),
+                         .swsum = array(),
+                         .tile = array(),
+                         .count = count,
+                         .kind = kind};
+    for (double* a : std::array<double*, kArrays>{Writable(c.ox), Writable(c.oy), Writable(c.vx), Writable(c.vy),
+                                                  Writable(c.x), Writable(c.y), Writable(c.wsum), c.sx, c.sy,
+                                                  c.swsum}) {
+        std::fill(a + count, a + count + kPadding, 0.0);
+    }
+    return c;
 }
 
 // The fields the pass reads, and the starts of its sums.
-void CopyFields(std::span<const Swimmer> swimmers, const Arrays& a) {
+void CopyFields(std::span<const Swimmer> swimmers, const BlendColumns& c) {
+    double* const ox = Writable(c.ox);
+    double* const oy = Writable(c.oy);
+    double* const vx = Writable(c.vx);
+    double* const vy = Writable(c.vy);
+    double* const x = Writable(c.x);
+    double* const y = Writable(c.y);
+    double* const wsum = Writable(c.wsum);
     for (std::size_t i = 0; i < swimmers.size(); ++i) {
         const Swimmer& s = swimmers[i];
-        a[0][i] = s.ox;
-        a[1][i] = s.oy;
-        a[2][i] = s.vx;
-        a[3][i] = s.vy;
-        a[4][i] = a[7][i] = s.x;
-        a[5][i] = a[8][i] = s.y;
-        a[6][i] = a[9][i] = s.wsum;
+        ox[i] = s.ox;
+        oy[i] = s.oy;
+        vx[i] = s.vx;
+        vy[i] = s.vy;
+        x[i] = c.sx[i] = s.x;
+        y[i] = c.sy[i] = s.y;
+        wsum[i] = c.swsum[i] = s.wsum;
     }
 }
 
@@ -116,19 +134,17 @@ std::span<std::uint8_t> BlendScratch::Waiting(std::size_t tiles) {
 }
 
 void BlendScratch::Reserve(std::size_t count) {
-    const std::size_t size = kArrays * Stride(count) + kTile + kLine;
+    const std::size_t size = kArrays * Stride(count) + kBlendTile + kLine;
     if (values_.size() < size) values_.resize(size);
-    if (waiting_.size() < TileCount(count)) waiting_.resize(TileCount(count));
+    if (waiting_.size() < BlendSquareCount(count, 1)) waiting_.resize(BlendSquareCount(count, 1));
 }
 
 BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {
     const std::size_t n = swimmers.size();
     Reserve(n);
-    const Arrays a = LayOut(values_, n);
-    CopyFields(swimmers, a);
-    const BlendClass kind = ClassifyForBlend(swimmers);
-    return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[kArrays], n,
-            kind.finite, kind.far, kind.tame};
+    const BlendColumns c = LayOut(values_, n, ClassifyForBlend(swimmers));
+    CopyFields(swimmers, c);
+    return c;
 }
 
 } // namespace rivuly

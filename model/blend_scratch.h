@@ -5,12 +5,30 @@
 #include <span>
 #include <vector>
 
-namespace rivuly {
+#include "swimmer.h"
 
-struct Swimmer;
+namespace rivuly {
 
 // The fast pass takes the swimmers in blocks of this many.
 inline constexpr std::size_t kBlendBlock = 64;
+
+// The weights of one tile between two blocks.
+inline constexpr std::size_t kBlendTile = kBlendBlock * kBlendBlock;
+
+// Arrays that the pass stores into at one offset while it loads from another
+// at the same offset lie this many doubles off a multiple of 4 KiB from each
+// other: at a distance of a multiple of 4 KiB the machine takes such a load
+// for a load of what was just stored, and waits.
+inline constexpr std::size_t kBlendSkew = 40;
+
+// The pass over threads takes the swimmers in spans of `span` blocks; the
+// squares of tiles between two spans, each pair once, serve both.
+inline constexpr std::size_t BlendSpanCount(std::size_t n, std::size_t span) {
+    return (n + kBlendBlock * span - 1) / (kBlendBlock * span);
+}
+inline constexpr std::size_t BlendSquareCount(std::size_t n, std::size_t span) {
+    return BlendSpanCount(n, span) * (BlendSpanCount(n, span) + 1) / 2;
+}
 
 // What the fast pass may assume of a swarm, and so how it rounds.
 struct BlendClass {
@@ -42,21 +60,7 @@ struct BlendColumns {
     // Room for a tile of weights.
     double* tile;
     std::size_t count;
-    bool finite;
-    bool far;
-    bool tame;
-};
-
-// How the pass over threads runs the tiles of one row block into each other
-// (see BlendTile), so that the stages of the kernel need not start and stop
-// at every tile.
-struct BlendTileChain {
-    // Whether the tile of the row block with the column block from j0, the
-    // next one, may follow in the same run; asked once per tile, in order.
-    bool (*extend)(void* schedule, std::size_t j0);
-    // Every term of the tile with the column block from j0 is in.
-    void (*done)(void* schedule, std::size_t j0);
-    void* schedule;
+    BlendClass kind;
 };
 
 // Working arrays of the fast pass, kept from tick to tick so that a tick

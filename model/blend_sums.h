@@ -4,21 +4,11 @@
 #include <cstdint>
 #include <span>
 
+#include "blend_plain.h"
 #include "blend_scratch.h"
-#include "swarm.h"
+#include "swimmer.h"
 
 namespace rivuly {
-
-// The pairwise pass of a tick: for every swimmer i and every other swimmer j
-// in ascending order, the weight w = 1 / max(r, 1)^3 of their distance r
-// between the own-move positions (ox, oy), added as w * v_j to (x, y) and as
-// w to wsum, each term rounded into the field. This plain loop is the
-// reference: the fast pass below must give the same bits.
-/* on entry x == ox, y == oy and wsum == 0 for every swimmer */
-void BlendSumsPlain(std::span<Swimmer> swimmers);
-
-// The plain loop for swimmer i alone.
-void BlendRowPlain(std::span<Swimmer> swimmers, std::size_t i);
 
 enum class BlendThreads {
     kOne, // on the calling thread only

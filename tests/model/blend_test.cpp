@@ -143,7 +143,7 @@ std::vector<Swimmer> TameState(int count, std::uint32_t seed) {
 
 bool Tame(const std::vector<Swimmer>& swimmers) {
     rivuly::BlendScratch scratch;
-    return scratch.Fill(swimmers).tame;
+    return scratch.Fill(swimmers).kind.tame;
 }
 
 std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
@@ -240,6 +240,28 @@ TEST_P(BlendOnEveryTarget, TilesOverThreadsGiveThePlainBitsInSquaresOfEverySpan)
     }
 }
 
+// Counts on each side of the edges of a square of two and four lanes, of
+// the step of four columns, of the split over threads, and of a block and
+// a tile of the pass over threads (4,095 and 4,097 leave the last block one
+// short of full and one past it): on one thread, on many as BlendSums splits
+// them, and tile by tile over threads whatever the count.
+TEST_P(BlendOnEveryTarget, CountsAroundEverySquareBlockAndTileEdgeGiveThePlainBits) {
+    for (const int count : {2, 3, 4, 5, 7, 8, 9, 255, 256, 257, 4095, 4097}) {
+        for (const bool tame : {false, true}) {
+            const auto seed = static_cast<std::uint32_t>(count) * 11 + (tame ? 1 : 0);
+            const std::vector<Swimmer> state = tame ? TameState(count, seed) : NastyState(count, seed);
+            ASSERT_EQ(Tame(state), tame) << "count " << count;
+            const std::vector<Swimmer> want = Plain(state);
+            EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
+            EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want)) << "all threads, count " << count;
+            std::vector<Swimmer> tiled = state;
+            rivuly::BlendScratch scratch;
+            rivuly::BlendSumsTiled(tiled, scratch, 1);
+            EXPECT_TRUE(SameSums(tiled, want)) << "tile by tile, count " << count << " tame " << tame;
+        }
+    }
+}
+
 TEST(BlendTileSpan, OneBlockUntilTwiceTheLeastSpansThenAsManyBlocksAsKeepThem) {
     constexpr std::size_t kAtLeast = rivuly::kBlendSpansAtLeast;
     EXPECT_EQ(rivuly::BlendTileSpan(rivuly::kTiledBlendFrom), 1u);
@@ -259,8 +281,8 @@ TEST_P(BlendOnEveryTarget, UntameStatesWithinTheSingleRangeGiveThePlainBits) {
         state[static_cast<std::size_t>(count) / 2].vx = 0x1p99f;
         rivuly::BlendScratch scratch;
         const rivuly::BlendColumns columns = scratch.Fill(state);
-        ASSERT_FALSE(columns.tame) << "count " << count;
-        ASSERT_FALSE(columns.far) << "count " << count;
+        ASSERT_FALSE(columns.kind.tame) << "count " << count;
+        ASSERT_FALSE(columns.kind.far) << "count " << count;
         const std::vector<Swimmer> want = Plain(state);
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want)) << "all threads, count " << count;
