@@ -56,20 +56,14 @@ inline BlendRounding RoundingFor(const BlendClass& kind) {
 }
 
 // The rows of the block from t0 against the swimmers of their own block,
-// each pair's weight computed once, into their sums, for each way of
-// rounding: the own tile of each is an object of its own, as the three
-// together would take the compiler longest of all the kernel's parts.
+// each pair's weight computed once, into their sums, rounded as RoundingFor
+// says; and for each way of rounding alone, as the own tile of each is an
+// object of its own: the three together would take the compiler longest of
+// all the kernel's parts.
+void BlendOwnTile(const BlendColumns& c, std::size_t t0);
 void BlendOwnTileConvert(const BlendColumns& c, std::size_t t0);
 void BlendOwnTileFar(const BlendColumns& c, std::size_t t0);
 void BlendOwnTileTame(const BlendColumns& c, std::size_t t0);
-
-inline void BlendOwnTile(const BlendColumns& c, std::size_t t0) {
-    switch (RoundingFor(c.kind)) {
-    case BlendRounding::kConvert: return BlendOwnTileConvert(c, t0);
-    case BlendRounding::kFar: return BlendOwnTileFar(c, t0);
-    case BlendRounding::kTame: return BlendOwnTileTame(c, t0);
-    }
-}
 
 // The instruction set the kernel runs on now.
 struct KernelTarget {

@@ -1,7 +1,7 @@
-// A block's own tile, square by square (TileOwn, blend_tiles-inl.h), for a far swarm,
-// compiled once per instruction set: Highway includes this file again for
-// each, and the part in HWY_ONCE, compiled once, dispatches to the widest the
-// machine has.
+// A block's own tile, square by square (TileOwn, blend_tiles-inl.h), for a
+// far swarm, compiled once per instruction set: Highway includes this file
+// again for each, and the part in HWY_ONCE, compiled once, dispatches to the
+// widest the machine has.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "model/blend_own_tile_far.cpp"
