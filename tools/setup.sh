@@ -20,9 +20,10 @@ run_packages="build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-l10n-tools
 # The tests and benchmarks, on top of those: GoogleTest, Google Benchmark,
 # the ru_RU locale sources, the real-window test's X server and tools, the
 # checkers of the desktop metadata and the Debian package, strace for the
-# isolation test, and clang with its sanitizer runtimes for the fuzzers.
+# isolation test, clang with its sanitizer runtimes for the fuzzers, and
+# the screensaver daemon that the screensaver's test runs it under.
 test_packages="libgtest-dev libbenchmark-dev locales
-  xvfb openbox xdotool imagemagick x11-utils
+  xvfb openbox xdotool imagemagick x11-utils xscreensaver
   appstream desktop-file-utils dpkg-dev file groff-base
   strace clang libclang-rt-14-dev"
 
