@@ -2,10 +2,10 @@
 // raster surface over the photograph, on many cores and on one, the same
 // frame drawn with QPainter for scale, and one tick followed by its frame.
 #include <map>
-#include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/running_swarm.h"
 #include "model/swarm.h"
 #include "render/draw.h"
 #include "render/qt/painter_surface.h"
@@ -16,15 +16,13 @@ namespace {
 
 constexpr int kTicks = 36; // from Start: tails filled, swimmers spread as in a real run
 
-// A swarm as the window runs it: loaded (noise 0.4) and stepped kTicks times.
-// Made once per count, since a tick of a large swarm is slow.
+// A running swarm stepped kTicks times, made once per count, since a tick of
+// a large swarm is slow.
 const rivuly::Swarm& RealSwarm(long count) {
     static std::map<long, rivuly::Swarm> swarms;
-    auto [place, fresh] = swarms.try_emplace(count);
-    if (fresh) {
-        place->second.Load(std::to_string(count));
-        for (int n = 0; n < kTicks; ++n) place->second.Tick(false);
-    }
+    auto place = swarms.find(count);
+    if (place == swarms.end())
+        place = swarms.emplace(count, rivuly::RunningSwarm(static_cast<int>(count), kTicks)).first;
     return place->second;
 }
 

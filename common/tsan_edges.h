@@ -36,3 +36,32 @@ inline void TakeOver([[maybe_unused]] const void* edge) {
 }
 
 } // namespace rivuly
+
+namespace rivuly {
+
+// The two edges of one pass over oneTBB's tasks: the hand-out to its tasks
+// and the hand-back once they are waited for. An object of static storage,
+// so that a task can name it before it reads a capture of its own.
+struct TsanEdges {
+    char out = 0;
+    char back = 0;
+};
+
+// Before the pass's tasks are spawned.
+inline void HandOut(TsanEdges& edges) { HandOver(&edges.out); }
+
+// After they are waited for.
+inline void TakeBack(TsanEdges& edges) { TakeOver(&edges.back); }
+
+// `task` as one of the pass's tasks: it takes over the hand-out before its
+// body reads anything, and hands back as it ends.
+template <TsanEdges& edges, class Task>
+auto Handed(Task task) {
+    return [task](auto&&... args) {
+        TakeOver(&edges.out);
+        task(static_cast<decltype(args)&&>(args)...);
+        HandOver(&edges.back);
+    };
+}
+
+} // namespace rivuly

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/line_canvas.h"
+#include "render/canvas_surface.h"
 #include "render/tail_walk.h"
 
 namespace rivuly {
@@ -74,11 +74,12 @@ std::size_t RoomFor(const Swarm& swarm, bool threeD) {
 // The pen and line calls of Draw's walk over one chunk of swimmers: the
 // lines that may reach the picture, as the canvas keeps them. Its calls are
 // not virtual, so the walk has them inline.
-struct Recorder {
+struct ChunkLines {
     CanvasLine* out;
+    int height; // the picture's rows
     std::size_t lines = 0;
     std::uint32_t color = kBlack;
-    std::uint32_t pixel = LineCanvas::PixelOf(kBlack);
+    std::uint32_t pixel = CanvasPixel(kBlack);
     int width = 0;
     bool moved = false; // whether the position is the chunk's
     std::int32_t x = 0;
@@ -86,7 +87,7 @@ struct Recorder {
 
     void SetPenColor(std::uint32_t c) {
         color = c;
-        pixel = LineCanvas::PixelOf(c);
+        pixel = CanvasPixel(c);
     }
     void SetPenWidth(int w) { width = w; }
     void MoveTo(DeviceContext, std::int32_t toX, std::int32_t toY) {
@@ -96,7 +97,7 @@ struct Recorder {
     }
     void LineTo(DeviceContext, std::int32_t toX, std::int32_t toY) {
         const Segment segment{x, y, toX, toY, width};
-        if (LineCanvas::Reaches(segment)) out[lines++] = {segment, pixel};
+        if (LineCanvas::Reaches(segment, height)) out[lines++] = {segment, pixel};
         MoveTo({}, toX, toY);
     }
 };
@@ -108,13 +109,13 @@ struct Recorder {
 // before it, nor on the position.) Each run notes the pen its last chunk
 // left and the position of the last that moved it, so that the frame can
 // leave the surface's pen and position as its operations would.
-class ChunkWalk final : public LineCanvas::Parts {
+class ChunkWalk final : public CanvasSurface::Frame {
 public:
     static constexpr int kChunkSwimmers = 256;
     static constexpr std::size_t kChunkRoom = std::size_t{kChunkSwimmers} * (Tail::kLength - 1);
 
-    ChunkWalk(const Swarm& swarm, bool threeD, int penWidth, DeviceContext dc)
-        : swarm_(swarm), passes_(PassesOf(threeD)), penWidth_(penWidth), dc_(dc),
+    ChunkWalk(const Swarm& swarm, bool threeD, const CanvasSurface& surface)
+        : swarm_(swarm), passes_(PassesOf(threeD)), penWidth_(surface.PenWidth()), height_(surface.Size().height),
           perPass_((static_cast<std::size_t>(std::max<int>(swarm.Count(), 0)) + kChunkSwimmers - 1) / kChunkSwimmers) {}
 
     std::size_t Count() const { return passes_.count * perPass_; }
@@ -122,35 +123,38 @@ public:
     std::size_t Walk(std::size_t part, std::size_t run, CanvasLine* lines) override {
         const std::size_t pass = part / perPass_;
         const int first = static_cast<int>(part % perPass_) * kChunkSwimmers;
-        Recorder recorder{lines};
-        recorder.width = part == 0 ? penWidth_ : WidthLeftBy(passes_.first[first > 0 ? pass : pass - 1]);
+        ChunkLines chunk{lines, height_};
+        chunk.width = part == 0 ? penWidth_ : WidthLeftBy(passes_.first[first > 0 ? pass : pass - 1]);
         const int chunkEnd = std::min<int>(swarm_.Count(), first + kChunkSwimmers);
-        WalkTails(passes_.first[pass], swarm_, first, chunkEnd, dc_, recorder);
+        WalkTails(passes_.first[pass], swarm_, first, chunkEnd, DeviceContext{}, chunk);
         RunEnd& end = ends_[run];
         end.part = part;
-        end.color = recorder.color;
-        end.width = recorder.width;
-        if (recorder.moved) {
+        end.color = chunk.color;
+        end.width = chunk.width;
+        if (chunk.moved) {
             end.moved = part;
-            end.x = recorder.x;
-            end.y = recorder.y;
+            end.x = chunk.x;
+            end.y = chunk.y;
         }
-        return recorder.lines;
+        return chunk.lines;
     }
 
     // The pen of the frame's last chunk, the position of the last that moved it.
-    void LeavePen(Surface& surface) const {
+    CanvasSurface::PenLeft Left() const override {
         const RunEnd* last = nullptr;
         const RunEnd* moved = nullptr;
         for (const RunEnd& end : ends_) {
             if (end.part != kNone && (last == nullptr || end.part > last->part)) last = &end;
             if (end.moved != kNone && (moved == nullptr || end.moved > moved->moved)) moved = &end;
         }
-        if (last != nullptr) {
-            surface.SetPenColor(last->color);
-            surface.SetPenWidth(last->width);
+        CanvasSurface::PenLeft left;
+        if (last != nullptr) left = {.pen = true, .color = last->color, .width = last->width};
+        if (moved != nullptr) {
+            left.moved = true;
+            left.x = moved->x;
+            left.y = moved->y;
         }
-        if (moved != nullptr) surface.MoveTo(dc_, moved->x, moved->y);
+        return left;
     }
 
 private:
@@ -168,29 +172,31 @@ private:
     const Swarm& swarm_;
     const Passes passes_;
     const int penWidth_;
-    const DeviceContext dc_;
+    const int height_;
     const std::size_t perPass_;
     RunEnd ends_[LineCanvas::kMostRuns];
 };
 
-} // namespace
-
-void Draw(const Swarm& swarm, bool threeD, Surface& surface) {
-    const std::size_t room = RoomFor(swarm, threeD);
-    const Surface::OwnCanvas own = surface.Canvas();
-    if (own.canvas != nullptr && own.canvas->Walks(room)) {
-        // The canvas clears, and every pass goes by chunks in its order.
-        ChunkWalk walk(swarm, threeD, own.penWidth, surface.GetDeviceContext());
-        own.canvas->DrawParts(room, walk.Count(), ChunkWalk::kChunkRoom, walk);
-        walk.LeavePen(surface);
-        return;
-    }
+// The frame by Draw's walk, operation by operation.
+void DrawOperations(const Swarm& swarm, bool threeD, Surface& surface) {
     surface.Clear();
     const DeviceContext dc = surface.GetDeviceContext();
     const int count = swarm.Count();
     if (threeD) WalkTails<Pass::kShadow>(swarm, 0, count, dc, surface);
     WalkTails<Pass::kMain>(swarm, 0, count, dc, surface);
     if (threeD) WalkTails<Pass::kCentreLine>(swarm, 0, count, dc, surface);
+}
+
+} // namespace
+
+void Draw(const Swarm& swarm, bool threeD, Surface& surface) { DrawOperations(swarm, threeD, surface); }
+
+void Draw(const Swarm& swarm, bool threeD, CanvasSurface& surface) {
+    const std::size_t room = RoomFor(swarm, threeD);
+    if (!surface.Walks(room)) return DrawOperations(swarm, threeD, surface);
+    // The canvas clears, and every pass goes by chunks in its order.
+    ChunkWalk walk(swarm, threeD, surface);
+    surface.DrawParts(room, walk.Count(), ChunkWalk::kChunkRoom, walk);
 }
 
 void DrawPlain(const Swarm& swarm, bool threeD, Surface& surface) {

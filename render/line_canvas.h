@@ -1,45 +1,32 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <vector>
 
+#include "render/canvas_layers.h"
 #include "render/line_raster.h"
+#include "render/picture_size.h"
+#include "render/tile_notes.h"
 
 namespace rivuly {
 
-// A line as the canvas draws it: the segment, in one pixel value.
-struct CanvasLine {
-    Segment segment;
-    std::uint32_t pixel = 0;
-};
-
-// The picture the window shows, kSize x kSize pixels of 32 bits, drawn line
-// by line over pixels its owner lends it. Lines follow the rule of Covers
+// A picture of 32-bit pixels, of any size (the window's by default), drawn
+// line by line over pixels its owner lends it, by the rule of Covers
 // (line_raster.h); what lies outside the picture is clipped. Pixel (x, y) is
-// column x of row y, and row y starts at pixel y * kSize.
+// column x of row y, and row y starts at pixel y * width.
 //
-// A small frame is drawn line by line as the lines come. A larger one is
-// kept and drawn at its end, and a large one on several cores: its lines
-// are cut, in their order, into runs drawn side by side, the first onto the
-// picture and each other into a layer of its own; the layers then go onto
-// the picture in their order, band by band of 16 rows, so a later line still
-// covers an earlier one. A run starts on a worker thread as soon as its
-// lines are in, while later lines still come; the last run starts, and the
-// layers go onto the picture, when the frame is finished. A frame that comes
-// in parts its owner can walk apart (DrawParts) is walked and drawn on the
-// workers, run by run. Every way gives the picture of drawing the lines one
-// by one.
-//
-// The clear before a frame drawn as it comes puts the background back only
-// on the tiles that the lines since the last clear reached (after a kept or
-// walked frame, on all of it).
+// The canvas holds the policy and the frame's state. A small frame is drawn
+// line by line as the lines come, its tiles noted (TileNotes) so that the
+// clear after it puts back only those. A larger one is kept and drawn at
+// its end, and a large one on several cores in runs and layers
+// (CanvasLayers): a run starts as soon as its lines are in, while later
+// lines still come. A frame that comes in parts its owner can walk apart
+// (DrawParts) is walked and drawn on the workers, run by run. Every way
+// gives the picture of drawing the lines one by one.
 class LineCanvas {
 public:
-    static constexpr int kSize = 621; // pixels on each side
-
     // How a frame is shared out. Once the frame before had at least
     // `threadsFrom` lines, a frame is kept and cut into up to `runs` runs of
     // lines, no more than the worker threads and none shorter than
@@ -60,54 +47,18 @@ public:
         std::size_t leastRun = 16384;
         std::size_t walkFrom = 32768;
     };
-    static constexpr Sharing kOneThread{1, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+    static constexpr Sharing kOneThread{
+        .runs = 1, .threadsFrom = SIZE_MAX, .leastRun = SIZE_MAX, .walkFrom = SIZE_MAX};
     static constexpr int kMostRuns = 64; // whatever the sharing and the machine
 
-    // The canvas's pixel of a pen colour 0x00BBGGRR: 0xffRRGGBB, opaque, as
-    // Qt's RGB32 images hold it. Never 0, which a layer keeps for "no line".
-    static constexpr std::uint32_t PixelOf(std::uint32_t color) {
-        return 0xff000000u | (color & 0xffu) << 16 | (color & 0xff00u) | (color >> 16 & 0xffu);
-    }
-
-    // Whether a line may reach a row of the picture: only such lines are
-    // drawn or kept, and counted. The pen reaches no further than its width
-    // (none for a plain line): the test may let a line through that misses
-    // by a row, never stop one that hits.
-    static bool Reaches(const Segment& s) {
+    // Whether a line may reach a row of a picture `height` rows high: only
+    // such lines are drawn or kept, and counted. The pen reaches no further
+    // than its width (none for a plain line): the test may let a line
+    // through that misses by a row, never stop one that hits.
+    static bool Reaches(const Segment& s, int height) {
         return std::int64_t{std::max(s.y0, s.y1)} + s.width >= 0 &&
-               std::int64_t{std::min(s.y0, s.y1)} - s.width < kSize;
+               std::int64_t{std::min(s.y0, s.y1)} - s.width < height;
     }
-
-    // A set of the picture's tiles, kTileWidth x kTileHeight pixels each
-    // (the last row and column of tiles cut to the picture): bit t of
-    // rows[r] stands for the tile in column t of tile row r. With `all`, the
-    // whole picture, whatever the bits.
-    static constexpr int kTileWidth = 16; // a cache line's worth of pixels
-    static constexpr int kTileHeight = 8;
-    static constexpr int kTileRows = (kSize + kTileHeight - 1) / kTileHeight;
-    static_assert((kSize + kTileWidth - 1) / kTileWidth <= 64, "a tile row fits one word");
-    struct Tiles {
-        bool all = false;
-        std::uint64_t rows[kTileRows] = {};
-
-        // Calls f(left, top, width, height) for each stretch of tiles side
-        // by side in a tile row, in pixels, tile row after tile row from the
-        // top: rectangles in the order a QRegion keeps them. /* !all */
-        template <class F>
-        void ForEachStretch(F f) const {
-            for (int row = 0; row < kTileRows; ++row) {
-                const int top = row * kTileHeight;
-                const int height = std::min(top + kTileHeight, kSize) - top;
-                for (std::uint64_t tiles = rows[row]; tiles != 0;) {
-                    const int first = std::countr_zero(tiles);
-                    const int last = first + std::countr_one(tiles >> first) - 1;
-                    tiles &= last < 63 ? ~std::uint64_t{0} << (last + 1) : 0;
-                    const int left = first * kTileWidth;
-                    f(left, top, std::min((last + 1) * kTileWidth, kSize) - left, height);
-                }
-            }
-        }
-    };
 
     // What a frame that comes in parts draws: each part's lines, which its
     // owner can walk on any thread. The parts of a run are walked one after
@@ -124,17 +75,18 @@ public:
         ~Parts() = default;
     };
 
-    // `pixels` and `background` each hold kSize rows of kSize pixels, one
-    // after the other; both stay the owner's and outlive the canvas. The
-    // picture starts as `pixels` hold it.
-    LineCanvas(std::uint32_t* pixels, const std::uint32_t* background);
-    ~LineCanvas() noexcept; // waits for the runs under way
+    // `pixels` and `background` each hold size.height rows of size.width
+    // pixels, one after the other; both stay the owner's and outlive the
+    // canvas. The picture starts as `pixels` hold it.
+    LineCanvas(std::uint32_t* pixels, const std::uint32_t* background, PictureSize size = kWindowPicture);
     LineCanvas(const LineCanvas&) = delete;
     LineCanvas& operator=(const LineCanvas&) = delete;
 
+    PictureSize Size() const { return size_; }
+
     /// The picture's pixels are now at `pixels`, as they were at the old
     /// place (an owner's image may move when it is shared). /* !Unfinished() */
-    void MovePixels(std::uint32_t* pixels);
+    void MovePixels(std::uint32_t* pixels) { pixels_ = pixels; }
 
     /// Removes every line drawn before; only the background shows.
     void Clear();
@@ -142,13 +94,13 @@ public:
     /// that reaches no row of the picture is left out.
     void Draw(const Segment& segment, std::uint32_t pixel) {
         // Most lines of a kept frame are only stored: inline, with no call.
-        if (kept_.count < kept_.upTo && Reaches(segment)) kept_.lines[kept_.count++] = {segment, pixel};
+        if (keptCount_ < keepUpTo_ && Reaches(segment, size_.height)) lines_[keptCount_++] = {segment, pixel};
         else DrawOne(segment, pixel);
     }
     /// Draws what was cleared and drawn since the last Finish into the picture.
     void Finish();
     /// Whether a clear or lines wait for Finish.
-    bool Unfinished() const;
+    bool Unfinished() const { return cleared_ || keptCount_ > 0; }
 
     /// Whether a frame in parts with room for `room` lines at most is walked
     /// on the workers, by the sharing and the threads there are.
@@ -161,29 +113,47 @@ public:
     /// The tiles that may differ from what they were at the last call (a
     /// new canvas: all of them). A window that shows the picture repaints
     /// that much of it.
-    const Tiles& TakeChanges();
+    const Tiles& TakeChanges() { return tiles_.Take(); }
 
-    void SetSharing(Sharing sharing);
-    Sharing GetSharing() const;
+    void SetSharing(Sharing sharing) { sharing_ = sharing; }
 
 private:
-    // The lines of a kept frame in the order they came, the first `count`,
-    // in room for more. Draw stores them itself while `count` is below
-    // `upTo`: below the room and the count that starts the next run, and 0
-    // while lines are drawn as they come.
-    struct Kept {
-        CanvasLine* lines = nullptr;
-        std::size_t count = 0;
-        std::size_t upTo = 0;
-    };
-
+    std::size_t MostRuns() const;
+    std::size_t RunsFor(std::size_t lines, std::size_t most) const;
+    std::size_t Cut(std::size_t run) const { return expected_ * run / runCount_; } // where run `run` begins
+    void SetKeepUpTo();
+    void EndKept();
     void DrawOne(const Segment& segment, std::uint32_t pixel);
+    void MakeRoom();
+    void StartRun();
 
-    Kept kept_;
-    // The rest of the frame: the policy, the tiles, the runs and layers
-    // (oneTBB's, kept out of this header, which Qt's sources include).
-    struct State;
-    std::unique_ptr<State> state_;
+    std::uint32_t* pixels_;
+    const std::uint32_t* background_;
+    const PictureSize size_;
+    Sharing sharing_;
+    bool cleared_ = false; // the picture goes back to the background before the lines
+    bool drawNow_ = true;  // lines are drawn as they come, not kept for Finish
+    std::size_t linesSinceClear_ = 0; // but for those kept and not yet finished (keptCount_ more)
+    // The room of a kept frame's lines, the first keptCount_ of them in the
+    // order they came. It is kept from frame to frame: it grows to the
+    // largest frame and a little more, no further. It never moves while a
+    // run reads it. Draw stores the lines itself while keptCount_ is below
+    // keepUpTo_: below the room and the count that starts the next run, and
+    // 0 while lines are drawn as they come.
+    std::vector<CanvasLine> lines_;
+    std::size_t keptCount_ = 0;
+    std::size_t keepUpTo_ = 0;
+    // The runs of a kept frame: cut at multiples of 1 / runCount_ of the
+    // lines expected (as many as the frame before had); `started_` of them
+    // are with the workers.
+    std::size_t expected_ = 0;
+    std::size_t runCount_ = 1;
+    std::size_t started_ = 0;
+    std::size_t nextCut_ = SIZE_MAX; // the count of lines that starts the next run
+    // Room for one part's lines for each run of a frame in parts.
+    std::vector<CanvasLine> partLines_;
+    TileNotes tiles_;
+    CanvasLayers layers_; // last: it waits for the runs that read the lines
 };
 
 } // namespace rivuly

@@ -4,8 +4,6 @@
 
 namespace rivuly {
 
-class LineCanvas;
-
 // What a surface hands out for one frame's line operations. Only the surface
 // that gave it knows what it stands for.
 struct DeviceContext {
@@ -13,9 +11,10 @@ struct DeviceContext {
     friend bool operator==(DeviceContext, DeviceContext) = default;
 };
 
-// The picture surface the tails are drawn on. The pen (colour and width)
-// belongs to the surface and keeps its values between operations and from
-// one frame to the next; a new surface starts with width 2.
+// The picture surface the tails are drawn on, by primitives only. The pen
+// (colour and width) belongs to the surface and keeps its values between
+// operations and from one frame to the next; a new surface starts with
+// width 2.
 class Surface {
 public:
     static constexpr int kInitialPenWidth = 2;
@@ -34,17 +33,6 @@ public:
     virtual void MoveTo(DeviceContext dc, std::int32_t x, std::int32_t y) = 0;
     /// Draws a solid line in the pen from the current position to (x, y), which becomes current.
     virtual void LineTo(DeviceContext dc, std::int32_t x, std::int32_t y) = 0;
-
-    /// A surface that draws its lines on a LineCanvas of its own hands it
-    /// out here, with the pen width in force, so that Draw can walk a large
-    /// frame on the canvas's worker threads; Draw then leaves the surface's
-    /// pen and position through the calls above, as its operations would.
-    /// Other surfaces hand out none.
-    struct OwnCanvas {
-        LineCanvas* canvas = nullptr;
-        int penWidth = kInitialPenWidth;
-    };
-    virtual OwnCanvas Canvas() { return {}; }
 };
 
 } // namespace rivuly

@@ -3,16 +3,12 @@
 #include <QPen>
 #include <cstring>
 
+#include "render/qt/background.h"
+
 namespace rivuly {
 
-PainterSurface::PainterSurface(const QImage& background) : background_(kSize, kSize, QImage::Format_RGB32) {
-    background_.fill(0xffc0ffc0);
-    if (!background.isNull()) {
-        QPainter painter(&background_);
-        painter.drawImage(0, 0, background);
-    }
-    image_ = background_.copy();
-}
+PainterSurface::PainterSurface(const QImage& background)
+    : background_(Background(background)), image_(background_.copy()) {}
 
 PainterSurface::~PainterSurface() {
     if (painter_.isActive()) painter_.end();

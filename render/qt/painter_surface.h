@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cstdint>
 
+#include "render/picture_size.h"
 #include "render/surface.h"
 
 namespace rivuly {
@@ -14,7 +15,7 @@ namespace rivuly {
 // surface. The yardstick the raster surface is measured and compared with.
 class PainterSurface : public Surface {
 public:
-    static constexpr int kSize = 621;
+    static constexpr int kSize = kWindowPicture.width; // pixels on each side
 
     explicit PainterSurface(const QImage& background = QImage());
     ~PainterSurface() override;

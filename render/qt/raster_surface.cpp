@@ -1,67 +1,60 @@
 #include "render/qt/raster_surface.h"
 
-#include <QPainter>
+#include <utility>
+
+#include "render/qt/background.h"
 
 namespace rivuly {
 namespace {
 
-QImage Background(const QImage& picture) {
-    QImage background(RasterSurface::kSize, RasterSurface::kSize, QImage::Format_RGB32);
-    background.fill(RasterSurface::kBackgroundColor);
-    if (!picture.isNull()) {
-        QPainter painter(&background);
-        painter.drawImage(0, 0, picture);
-    }
-    return background;
-}
-
 // An image's pixels as the canvas takes them: its rows follow each other
-// with no gap (kSize pixels of 4 bytes fill whole words).
+// with no gap (pixels of 4 bytes fill whole words).
 std::uint32_t* PixelsOf(QImage& image) { return reinterpret_cast<std::uint32_t*>(image.bits()); }
 
 } // namespace
 
-RasterSurface::RasterSurface(const QImage& background)
-    : background_(Background(background)),
-      image_(background_.copy()),
-      canvas_(PixelsOf(image_), reinterpret_cast<const std::uint32_t*>(background_.constBits())) {}
+RasterSurface::RasterSurface(const QImage& background, PictureSize size)
+    : RasterSurface(Images{Background(background, size), QImage()}, size) {}
+
+// The image is the background's own copy, and a QImage keeps its pixels
+// where they are when it moves.
+RasterSurface::RasterSurface(Images images, PictureSize size)
+    : CanvasSurface(PixelsOf(images.image = images.background.copy()),
+                    reinterpret_cast<const std::uint32_t*>(images.background.constBits()), size),
+      background_(std::move(images.background)),
+      image_(std::move(images.image)) {}
 
 void RasterSurface::TakeBackPixels() {
-    canvas_.MovePixels(PixelsOf(image_));
+    MovePixels(PixelsOf(image_));
     lent_ = false;
 }
 
 void RasterSurface::Clear() {
     if (lent_) TakeBackPixels();
-    canvas_.Clear();
+    CanvasSurface::Clear();
 }
 
-void RasterSurface::MoveTo(DeviceContext, std::int32_t x, std::int32_t y) {
-    x_ = x;
-    y_ = y;
-}
-
-void RasterSurface::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
+void RasterSurface::LineTo(DeviceContext dc, std::int32_t x, std::int32_t y) {
     if (lent_) TakeBackPixels();
-    canvas_.Draw({x_, y_, x, y, width_}, pixel_);
-    x_ = x;
-    y_ = y;
+    CanvasSurface::LineTo(dc, x, y);
 }
 
-Surface::OwnCanvas RasterSurface::Canvas() {
+void RasterSurface::DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Frame& frame) {
     if (lent_) TakeBackPixels();
-    return {&canvas_, width_};
+    CanvasSurface::DrawParts(room, count, partRoom, frame);
 }
 
 const QImage& RasterSurface::Image() {
-    canvas_.Finish();
+    Finish();
     lent_ = true;
     return image_;
 }
 
 QRegion RasterSurface::TakeChanges() {
-    const LineCanvas::Tiles& tiles = canvas_.TakeChanges();
-    if (tiles.all) return QRegion(0, 0, kSize, kSize);
+    const Tiles& tiles = TakeChangedTiles();
+    if (tiles.all) return QRegion(image_.rect());
+    // The stretches come in the order a QRegion keeps its rectangles: tile
+    // row by tile row from the top, left to right in each.
     changes_.clear();
     tiles.ForEachStretch(
         [this](int left, int top, int width, int height) { changes_.emplace_back(left, top, width, height); });

@@ -6,42 +6,31 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/line_canvas.h"
-#include "render/surface.h"
+#include "render/canvas_surface.h"
 
 namespace rivuly {
 
 // The picture surface the window shows: a persistent image of its client
-// area, in the pixels of its line canvas (line_canvas.h: the rule the lines
-// follow, and how a frame is shared out over the cores). The surface keeps
-// the image, the background, the pen and the position; the canvas draws.
-class RasterSurface : public Surface {
+// area, in the pixels of its canvas (CanvasSurface: the pen, the position
+// and the lines). The surface keeps the image, the background, and hands
+// the image out.
+class RasterSurface : public CanvasSurface {
 public:
-    static constexpr int kSize = LineCanvas::kSize; // client area, pixels on each side
-    static constexpr QRgb kBackgroundColor = 0xffc0ffc0; // pale green, where no picture covers
-    using Sharing = LineCanvas::Sharing;
-    static constexpr Sharing kOneThread = LineCanvas::kOneThread;
+    static constexpr int kSize = kWindowPicture.width;     // client area, pixels on each side
+    static constexpr QRgb kBackgroundColor = kPaleGreen; // where no picture covers
 
-    // The background picture's top-left kSize x kSize pixels are used; a
-    // null or smaller picture leaves the background colour showing.
-    explicit RasterSurface(const QImage& background = QImage());
+    // The background picture's top-left pixels are used; a null or smaller
+    // picture leaves the background colour showing.
+    explicit RasterSurface(const QImage& background = QImage(), PictureSize size = kWindowPicture);
     RasterSurface(const RasterSurface&) = delete;
     RasterSurface& operator=(const RasterSurface&) = delete;
 
     void Clear() override;
-    DeviceContext GetDeviceContext() override { return DeviceContext{1}; }
-    void SetPenColor(std::uint32_t color) override { pixel_ = LineCanvas::PixelOf(color); }
-    void SetPenWidth(int width) override { width_ = width; }
-    void MoveTo(DeviceContext dc, std::int32_t x, std::int32_t y) override;
     void LineTo(DeviceContext dc, std::int32_t x, std::int32_t y) override;
-    OwnCanvas Canvas() override;
+    void DrawParts(std::size_t room, std::size_t count, std::size_t partRoom, Frame& frame) override;
 
-    /// Draws what was cleared and drawn since the last Finish into the image.
-    void Finish() { canvas_.Finish(); }
-    /// Whether a clear or lines wait for Finish.
-    bool Unfinished() const { return canvas_.Unfinished(); }
-    /// What the surface shows, everything drawn so far included: kSize x
-    /// kSize pixels, format RGB32.
+    /// What the surface shows, everything drawn so far included: the size's
+    /// pixels, format RGB32.
     const QImage& Image();
 
     /// The part of the image that may differ from what it was at the last
@@ -49,10 +38,13 @@ public:
     /// the image repaints that much of it.
     QRegion TakeChanges();
 
-    void SetSharing(Sharing sharing) { canvas_.SetSharing(sharing); }
-    Sharing GetSharing() const { return canvas_.GetSharing(); }
-
 private:
+    struct Images {
+        QImage background;
+        QImage image;
+    };
+    RasterSurface(Images images, PictureSize size);
+
     // The image's pixels, for the canvas to draw on: a copy of the image
     // that Image handed out shares them until the surface draws again, and
     // then the surface's own move.
@@ -60,12 +52,7 @@ private:
 
     QImage background_;
     QImage image_;
-    LineCanvas canvas_; // over the pixels of the two images
     bool lent_ = false; // Image handed the image out since the canvas last had its pixels
-    std::uint32_t pixel_ = LineCanvas::PixelOf(0);
-    int width_ = kInitialPenWidth;
-    std::int32_t x_ = 0; // current position
-    std::int32_t y_ = 0;
     std::vector<QRect> changes_; // room for TakeChanges' rectangles
 };
 

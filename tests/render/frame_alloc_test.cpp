@@ -73,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, FrameAllocTest,
                          ::testing::Values(Case{100, RasterSurface::kOneThread, "OneThread"},
                                            Case{100, {}, "AsTheWindowDraws"},
                                            Case{1000, {}, "AsTheWindowDrawsAThousand"}, // kept
-                                           Case{100, {16, 0, 4096}, "KeptInOneRun"},
-                                           Case{1000, {16, 0, 4096}, "KeptInRuns"},
-                                           Case{1000, {16, 0, 4096, 0}, "WalkedOnTheWorkers"},
+                                           Case{100, {.runs = 16, .threadsFrom = 0, .leastRun = 4096}, "KeptInOneRun"},
+                                           Case{1000, {.runs = 16, .threadsFrom = 0, .leastRun = 4096}, "KeptInRuns"},
+                                           Case{1000, {.runs = 16, .threadsFrom = 0, .leastRun = 4096, .walkFrom = 0}, "WalkedOnTheWorkers"},
                                            // walked with the 3D look, kept after a plain frame
                                            Case{3000, {}, "AsTheWindowDrawsThreeThousand"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -15,79 +15,66 @@
 #include <utility>
 #include <vector>
 
+#include "bench/running_swarm.h"
 #include "model/swarm.h"
 #include "render/draw.h"
-#include "render/line_canvas.h"
-#include "running_swarm.h"
+#include "render/canvas_surface.h"
 
 namespace rivuly {
 namespace {
 
-constexpr int kSize = LineCanvas::kSize;
+constexpr int kSize = kWindowPicture.width;
 using Picture = std::vector<std::uint32_t>;
 using Pixels = std::set<std::pair<int, int>>; // (x, y)
 
-constexpr std::uint32_t kBlack = LineCanvas::PixelOf(0);
+constexpr std::uint32_t kBlack = CanvasPixel(0);
 const DeviceContext kDc{1};
 
-// A different pixel at every place of the picture.
-Picture Pattern() {
-    Picture picture(std::size_t{kSize} * kSize);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            picture[std::size_t{kSize} * y + x] =
-                0xff000000u | (x % 256) << 16 | (y % 256) << 8 | ((x / 256) * 64 + y / 256);
+// A different pixel at every place of a picture (of up to 4,096 pixels on
+// each side).
+Picture Pattern(PictureSize size = kWindowPicture) {
+    const auto width = static_cast<std::size_t>(size.width);
+    Picture picture(width * static_cast<std::size_t>(size.height));
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            picture[width * static_cast<std::size_t>(y) + static_cast<std::size_t>(x)] =
+                0xff000000u | static_cast<std::uint32_t>(x % 256) << 16 | static_cast<std::uint32_t>(y % 256) << 8 |
+                static_cast<std::uint32_t>((x / 256) * 16 + y / 256);
     return picture;
 }
 
-// The places where the picture differs from `other`, or from `pixel`.
-Pixels Differing(const Picture& picture, const Picture& other) {
+// The places where the picture, `width` pixels wide, differs from `other`,
+// or from `pixel`.
+Pixels Differing(const Picture& picture, const Picture& other, int width = kSize) {
     Pixels differing;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            if (picture[std::size_t{kSize} * y + x] != other[std::size_t{kSize} * y + x]) differing.insert({x, y});
+    for (std::size_t at = 0; at < picture.size(); ++at)
+        if (picture[at] != other[at])
+            differing.insert({static_cast<int>(at % static_cast<std::size_t>(width)),
+                              static_cast<int>(at / static_cast<std::size_t>(width))});
     return differing;
 }
 Pixels Differing(const Picture& picture, std::uint32_t pixel) {
     return Differing(picture, Picture(picture.size(), pixel));
 }
 
-// A surface over a canvas, as the window's raster surface is over its own:
-// the pen and the position here, the lines on the canvas.
-class CanvasSurface : public Surface {
+// The pictures a test's canvas draws on and over.
+struct Pictures {
+    Picture background;
+    Picture pixels = background;
+};
+
+// The canvas surface over pictures of its own.
+class PictureSurface : private Pictures, public CanvasSurface {
 public:
-    explicit CanvasSurface(const Picture& background = Pattern())
-        : background_(background), pixels_(background), canvas_(pixels_.data(), background_.data()) {}
+    explicit PictureSurface(PictureSize size = kWindowPicture) : PictureSurface(Pattern(size), size) {}
+    PictureSurface(Picture background, PictureSize size)
+        : Pictures{std::move(background)}, CanvasSurface(pixels.data(), this->background.data(), size) {}
 
-    void Clear() override { canvas_.Clear(); }
-    DeviceContext GetDeviceContext() override { return kDc; }
-    void SetPenColor(std::uint32_t color) override { pixel_ = LineCanvas::PixelOf(color); }
-    void SetPenWidth(int width) override { width_ = width; }
-    void MoveTo(DeviceContext, std::int32_t x, std::int32_t y) override {
-        x_ = x;
-        y_ = y;
-    }
-    void LineTo(DeviceContext, std::int32_t x, std::int32_t y) override {
-        canvas_.Draw({x_, y_, x, y, width_}, pixel_);
-        MoveTo(kDc, x, y);
-    }
-    OwnCanvas Canvas() override { return {&canvas_, width_}; }
-
-    LineCanvas& Lines() { return canvas_; }
     // What the canvas shows, everything drawn so far included.
     const Picture& Shown() {
-        canvas_.Finish();
-        return pixels_;
+        Finish();
+        return pixels;
     }
-
-private:
-    const Picture background_;
-    Picture pixels_;
-    LineCanvas canvas_;
-    std::uint32_t pixel_ = kBlack;
-    int width_ = kInitialPenWidth;
-    std::int32_t x_ = 0;
-    std::int32_t y_ = 0;
 };
 
 void Line(Surface& surface, int width, Pixel a, Pixel b) {
@@ -100,21 +87,21 @@ void Line(Surface& surface, int width, Pixel a, Pixel b) {
 // its pen first, so that it looks the same whatever frame came before.
 struct Frame {
     const char* name;
-    std::function<void(Surface&)> draw;
+    std::function<void(CanvasSurface&)> draw;
 };
 
 std::vector<Frame> FramesOfEveryShape() {
     const auto swarm = std::make_shared<Swarm>(RunningSwarm(100, 300));
     return {
         {"a swarm, 3D",
-         [swarm](Surface& s) {
+         [swarm](CanvasSurface& s) {
              s.SetPenWidth(1);
              Draw(*swarm, true, s);
          }},
-        {"a swarm, flat", [swarm](Surface& s) { Draw(*swarm, false, s); }},
-        {"nothing", [](Surface& s) { s.Clear(); }},
+        {"a swarm, flat", [swarm](CanvasSurface& s) { Draw(*swarm, false, s); }},
+        {"nothing", [](CanvasSurface& s) { s.Clear(); }},
         {"the edges and beyond",
-         [](Surface& s) {
+         [](CanvasSurface& s) {
              s.Clear();
              s.SetPenColor(0x0000ff00);
              Line(s, 9, {0, 0}, {620, 0});
@@ -126,14 +113,14 @@ std::vector<Frame> FramesOfEveryShape() {
              Line(s, 5, {-3, 700}, {-3, -80});
          }},
         {"dots in the corners",
-         [](Surface& s) {
+         [](CanvasSurface& s) {
              s.Clear();
              s.SetPenColor(0x00ff00ff);
              for (const Pixel at : {Pixel{0, 0}, Pixel{620, 0}, Pixel{0, 620}, Pixel{620, 620}})
                  for (const int width : {1, 2, 9}) Line(s, width, at, at);
          }},
         {"one long thin line",
-         [](Surface& s) {
+         [](CanvasSurface& s) {
              s.Clear();
              s.SetPenColor(0x00808080);
              Line(s, 1, {3, 610}, {617, 15});
@@ -141,20 +128,29 @@ std::vector<Frame> FramesOfEveryShape() {
     };
 }
 
-// The changed tiles, as a region of rectangles would hold them.
-bool Holds(const LineCanvas::Tiles& tiles, int x, int y) {
-    return tiles.all || (tiles.rows[y / LineCanvas::kTileHeight] >> (x / LineCanvas::kTileWidth) & 1) != 0;
+// The changed tiles, as a region of their rectangles would hold them.
+bool Holds(const Tiles& tiles, int x, int y) {
+    bool holds = tiles.all;
+    if (!holds)
+        tiles.ForEachStretch([&](int left, int top, int width, int height) {
+            holds = holds || (x >= left && x < left + width && y >= top && y < top + height);
+        });
+    return holds;
 }
-bool None(const LineCanvas::Tiles& tiles) {
-    if (tiles.all) return false;
-    for (const std::uint64_t row : tiles.rows)
-        if (row != 0) return false;
-    return true;
-}
-int Stretches(const LineCanvas::Tiles& tiles) {
+int Stretches(const Tiles& tiles) {
     int stretches = 0;
     tiles.ForEachStretch([&stretches](int, int, int, int) { ++stretches; });
     return stretches;
+}
+bool None(const Tiles& tiles) { return !tiles.all && Stretches(tiles) == 0; }
+// Whether every stretch lies within a picture of `size`.
+bool Within(const Tiles& tiles, PictureSize size) {
+    bool within = true;
+    tiles.ForEachStretch([&](int left, int top, int width, int height) {
+        within = within && left >= 0 && top >= 0 && width > 0 && height > 0 && left + width <= size.width &&
+                 top + height <= size.height;
+    });
+    return within;
 }
 
 struct RunsCase {
@@ -175,17 +171,17 @@ class RunsTest : public ::testing::TestWithParam<RunsCase> {};
 TEST_P(RunsTest, RunsDrawWhatOneThreadDraws) {
     const RunsCase& c = GetParam();
     Swarm swarm = RunningSwarm(c.count, c.ticks);
-    CanvasSurface one;
-    one.Lines().SetSharing(LineCanvas::kOneThread);
-    CanvasSurface shared;
-    shared.Lines().SetSharing({c.runs, 0, 4096, c.walked ? 0 : SIZE_MAX});
+    PictureSurface one;
+    one.SetSharing(LineCanvas::kOneThread);
+    PictureSurface shared;
+    shared.SetSharing({.runs = c.runs, .threadsFrom = 0, .leastRun = 4096, .walkFrom = c.walked ? 0 : SIZE_MAX});
     tbb::task_arena eight(8);
     for (int frame = 0; frame < 3; ++frame) {
         for (const bool threeD : {c.threeDFirst, !c.threeDFirst}) {
             Draw(swarm, threeD, one);
             eight.execute([&] {
                 Draw(swarm, threeD, shared);
-                shared.Lines().Finish();
+                shared.Finish();
             });
             ASSERT_EQ(Differing(shared.Shown(), one.Shown()).size(), 0u) << "frame " << frame << ", 3D " << threeD;
         }
@@ -242,18 +238,18 @@ TEST_P(WalkedPenTest, AWalkedFrameLeavesThePenAsTheOperationsDo) {
     for (int i = count - c.jumping - 100; i < count - c.jumping; ++i)
         for (int age = 0; age < Tail::kLength; ++age)
             swarm.Tail().At(age, i) = {static_cast<float>(i % 50) + age, -20};
-    CanvasSurface one;
-    one.Lines().SetSharing(LineCanvas::kOneThread);
-    CanvasSurface walked;
-    walked.Lines().SetSharing({16, 0, 4096, 0});
+    PictureSurface one;
+    one.SetSharing(LineCanvas::kOneThread);
+    PictureSurface walked;
+    walked.SetSharing({.runs = 16, .threadsFrom = 0, .leastRun = 4096, .walkFrom = 0});
     const std::size_t room = std::size_t{c.threeD ? 27u : 9u} * static_cast<std::size_t>(count);
     tbb::task_arena eight(8);
-    for (CanvasSurface* surface : {&one, &walked}) {
+    for (PictureSurface* surface : {&one, &walked}) {
         // Only the frame's first segment is drawn in this width; a chunk
         // after the first starts with the width the swimmer before it left.
         surface->SetPenWidth(9);
         eight.execute([&] {
-            EXPECT_EQ(surface->Lines().Walks(room), surface == &walked);
+            EXPECT_EQ(surface->Walks(room), surface == &walked);
             Draw(swarm, c.threeD, *surface);
         });
         surface->LineTo(kDc, 300, 200);
@@ -271,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, WalkedPenTest,
 // On a canvas that keeps lines for the end of the frame, reading the picture
 // draws them, and a clear drops those not yet drawn.
 TEST(LineCanvas, AFrameIsDrawnWhenItIsRead) {
-    CanvasSurface surface;
-    surface.Lines().SetSharing({16, 0, 4096});
+    PictureSurface surface;
+    surface.SetSharing({.runs = 16, .threadsFrom = 0, .leastRun = 4096});
     surface.SetPenColor(0);
     Line(surface, 3, {10, 10}, {20, 10});
     surface.Clear();
@@ -280,7 +276,7 @@ TEST(LineCanvas, AFrameIsDrawnWhenItIsRead) {
     EXPECT_EQ(Differing(surface.Shown(), Pattern()), (Pixels{{30, 30}, {31, 30}, {32, 30}}));
     // Lines after a finished frame go over it.
     Line(surface, 1, {30, 31}, {30, 31});
-    surface.Lines().Finish();
+    surface.Finish();
     EXPECT_EQ(Differing(surface.Shown(), Pattern()).size(), 4u);
 }
 
@@ -288,24 +284,24 @@ TEST(LineCanvas, AFrameIsDrawnWhenItIsRead) {
 // canvas goes on from it; a clear at such a time leaves nothing of the frame.
 TEST(LineCanvas, AFrameUnderWayIsFinishedOrClearedAway) {
     const Swarm swarm = RunningSwarm(1000, 40);
-    CanvasSurface one;
-    one.Lines().SetSharing(LineCanvas::kOneThread);
-    CanvasSurface shared;
-    shared.Lines().SetSharing({16, 0, 4096});
+    PictureSurface one;
+    one.SetSharing(LineCanvas::kOneThread);
+    PictureSurface shared;
+    shared.SetSharing({.runs = 16, .threadsFrom = 0, .leastRun = 4096});
     tbb::task_arena eight(8);
     eight.execute([&] {
-        for (CanvasSurface* surface : {&one, &shared}) {
+        for (PictureSurface* surface : {&one, &shared}) {
             Draw(swarm, true, *surface);
             Draw(swarm, true, *surface); // kept: the frame before was large
         }
-        EXPECT_TRUE(shared.Lines().Unfinished());
+        EXPECT_TRUE(shared.Unfinished());
         EXPECT_EQ(Differing(shared.Shown(), one.Shown()).size(), 0u);
         Draw(swarm, false, shared);
         Draw(swarm, false, one);
         EXPECT_EQ(Differing(shared.Shown(), one.Shown()).size(), 0u);
         // A clear while the runs are under way: only the new frame shows.
         Draw(swarm, true, shared);
-        EXPECT_TRUE(shared.Lines().Unfinished());
+        EXPECT_TRUE(shared.Unfinished());
         Draw(swarm, false, shared);
         EXPECT_EQ(Differing(shared.Shown(), one.Shown()).size(), 0u);
     });
@@ -316,11 +312,11 @@ TEST(LineCanvas, AFrameUnderWayIsFinishedOrClearedAway) {
 TEST(LineCanvas, AClearLeavesNothingOfAnyFrameBefore) {
     const std::vector<Frame> frames = FramesOfEveryShape();
     for (const Frame& last : frames) {
-        CanvasSurface fresh;
+        PictureSurface fresh;
         last.draw(fresh);
         const Picture expected = fresh.Shown();
         for (const Frame& before : frames) {
-            CanvasSurface surface;
+            PictureSurface surface;
             before.draw(surface);
             before.draw(surface); // the first clear had nothing to put back
             last.draw(surface);
@@ -333,11 +329,11 @@ TEST(LineCanvas, AClearLeavesNothingOfAnyFrameBefore) {
 // canvas, and so does the same frame again.
 TEST(LineCanvas, AClearLeavesNothingOfAChainOfFrames) {
     const std::vector<Frame> frames = FramesOfEveryShape();
-    CanvasSurface fresh;
+    PictureSurface fresh;
     frames[5].draw(fresh);
     const Picture expected = fresh.Shown();
 
-    CanvasSurface surface;
+    PictureSurface surface;
     frames[0].draw(surface);
     frames[3].draw(surface);
     frames[5].draw(surface);
@@ -351,25 +347,25 @@ TEST(LineCanvas, AClearLeavesNothingOfAChainOfFrames) {
 TEST(LineCanvas, AClearAfterKeptFramesLeavesNothingOfThem) {
     const std::vector<Frame> frames = FramesOfEveryShape();
     const Frame& swarm = frames[0];
-    CanvasSurface fresh;
+    PictureSurface fresh;
     frames[4].draw(fresh);
     const Picture expected = fresh.Shown();
 
-    CanvasSurface surface;
-    surface.Lines().SetSharing({1, 1000, SIZE_MAX}); // a frame after one of 1,000 lines or more is kept
+    PictureSurface surface;
+    surface.SetSharing({.runs = 1, .threadsFrom = 1000, .leastRun = SIZE_MAX}); // a frame after one of 1,000 lines or more is kept
     swarm.draw(surface);                             // as it comes
     swarm.draw(surface);                             // kept
-    EXPECT_TRUE(surface.Lines().Unfinished());
+    EXPECT_TRUE(surface.Unfinished());
     frames[3].draw(surface); // kept, as the frame before was large
-    EXPECT_TRUE(surface.Lines().Unfinished());
-    surface.Lines().Finish();
+    EXPECT_TRUE(surface.Unfinished());
+    surface.Finish();
     frames[4].draw(surface); // as it comes: the frame before was small
-    EXPECT_FALSE(surface.Lines().Unfinished());
+    EXPECT_FALSE(surface.Unfinished());
     EXPECT_EQ(Differing(surface.Shown(), expected).size(), 0u);
 
     // A frame walked on the workers, and the next drawn as it comes.
-    CanvasSurface walking;
-    walking.Lines().SetSharing({8, SIZE_MAX, 1000, 1000});
+    PictureSurface walking;
+    walking.SetSharing({.runs = 8, .threadsFrom = SIZE_MAX, .leastRun = 1000, .walkFrom = 1000});
     tbb::task_arena eight(8);
     eight.execute([&] {
         frames[4].draw(walking);
@@ -384,22 +380,21 @@ TEST(LineCanvas, AClearAfterKeptFramesLeavesNothingOfThem) {
 // little of it.
 TEST(LineCanvas, TheChangesHoldEveryPixelThatChanged) {
     const std::vector<Frame> frames = FramesOfEveryShape();
-    constexpr int kTileColumns = (kSize + LineCanvas::kTileWidth - 1) / LineCanvas::kTileWidth;
     for (const Frame& before : frames) {
         for (const Frame& last : frames) {
             const std::string name = std::string(before.name) + ", then " + last.name;
-            CanvasSurface surface;
-            EXPECT_TRUE(surface.Lines().TakeChanges().all);
-            EXPECT_TRUE(None(surface.Lines().TakeChanges()));
+            PictureSurface surface;
+            EXPECT_TRUE(surface.TakeChangedTiles().all);
+            EXPECT_TRUE(None(surface.TakeChangedTiles()));
             before.draw(surface);
             const Picture shown = surface.Shown();
-            const LineCanvas::Tiles first = surface.Lines().TakeChanges();
+            const Tiles first = surface.TakeChangedTiles();
             last.draw(surface);
-            const LineCanvas::Tiles changes = surface.Lines().TakeChanges();
+            const Tiles changes = surface.TakeChangedTiles();
             for (const auto& [x, y] : Differing(surface.Shown(), shown))
                 ASSERT_TRUE(Holds(changes, x, y)) << name << ": " << x << "," << y;
             // Within the picture.
-            for (const std::uint64_t row : changes.rows) EXPECT_EQ(row >> kTileColumns, 0u) << name;
+            EXPECT_TRUE(Within(changes, kWindowPicture)) << name;
             if (before.name == frames[2].name && last.name == frames[2].name) {
                 EXPECT_TRUE(None(changes));
             }
@@ -409,11 +404,11 @@ TEST(LineCanvas, TheChangesHoldEveryPixelThatChanged) {
         }
     }
     // A frame of dots after the same frame changes only their four corners.
-    CanvasSurface surface;
+    PictureSurface surface;
     frames[4].draw(surface);
-    surface.Lines().TakeChanges();
+    surface.TakeChangedTiles();
     frames[4].draw(surface);
-    const LineCanvas::Tiles corners = surface.Lines().TakeChanges();
+    const Tiles corners = surface.TakeChangedTiles();
     EXPECT_FALSE(corners.all);
     EXPECT_EQ(Stretches(corners), 4);
     corners.ForEachStretch([](int, int, int width, int height) {
@@ -427,36 +422,124 @@ TEST(LineCanvas, TheChangesHoldEveryPixelThatChanged) {
 // picture has changed.
 TEST(LineCanvas, AfterKeptFramesAllHasChanged) {
     const std::vector<Frame> frames = FramesOfEveryShape();
-    CanvasSurface surface;
-    LineCanvas& canvas = surface.Lines();
-    canvas.SetSharing({1, 1000, SIZE_MAX}); // a frame after one of 1,000 lines or more is kept
+    PictureSurface surface;
+    PictureSurface& canvas = surface;
+    canvas.SetSharing({.runs = 1, .threadsFrom = 1000, .leastRun = SIZE_MAX}); // a frame after one of 1,000 lines or more is kept
     frames[0].draw(surface);
-    canvas.TakeChanges();
+    canvas.TakeChangedTiles();
     frames[0].draw(surface); // kept
-    EXPECT_TRUE(canvas.TakeChanges().all);
+    EXPECT_TRUE(canvas.TakeChangedTiles().all);
     frames[4].draw(surface); // kept, as the frame before was large
-    EXPECT_TRUE(canvas.TakeChanges().all);
+    EXPECT_TRUE(canvas.TakeChangedTiles().all);
     frames[4].draw(surface); // as it comes: the whole background back
-    EXPECT_TRUE(canvas.TakeChanges().all);
+    EXPECT_TRUE(canvas.TakeChangedTiles().all);
     frames[4].draw(surface);
-    EXPECT_EQ(Stretches(canvas.TakeChanges()), 4);
+    EXPECT_EQ(Stretches(canvas.TakeChangedTiles()), 4);
 
     // So it is after a frame walked on the workers.
-    CanvasSurface walking;
-    LineCanvas& walked = walking.Lines();
-    walked.SetSharing({8, SIZE_MAX, 1000, 1000});
+    PictureSurface walking;
+    PictureSurface& walked = walking;
+    walked.SetSharing({.runs = 8, .threadsFrom = SIZE_MAX, .leastRun = 1000, .walkFrom = 1000});
     tbb::task_arena eight(8);
     eight.execute([&] {
         frames[4].draw(walking);
-        walked.TakeChanges();
+        walked.TakeChangedTiles();
         frames[0].draw(walking);
     });
-    EXPECT_TRUE(walked.TakeChanges().all);
+    EXPECT_TRUE(walked.TakeChangedTiles().all);
     frames[4].draw(walking);
-    EXPECT_TRUE(walked.TakeChanges().all);
+    EXPECT_TRUE(walked.TakeChangedTiles().all);
     frames[4].draw(walking);
-    EXPECT_EQ(Stretches(walked.TakeChanges()), 4);
+    EXPECT_EQ(Stretches(walked.TakeChangedTiles()), 4);
 }
+
+// Lines over the whole of a picture of any size: round its edges, beyond it
+// on both sides, short strokes along its diagonals and dots in its corners,
+// the strokes and dots moving on with `step`. (A long line's pen box is
+// large: short strokes leave tiles between them undrawn.)
+void AcrossThePicture(CanvasSurface& s, int step) {
+    const int right = s.Size().width - 1;
+    const int bottom = s.Size().height - 1;
+    s.SetPenColor(0x0000ff00);
+    Line(s, 9, {0, 0}, {right, 0});
+    Line(s, 8, {right, 0}, {right, bottom});
+    Line(s, 7, {right, bottom}, {0, bottom});
+    Line(s, 2, {0, bottom}, {0, 0});
+    Line(s, 5, {-50, bottom / 2}, {right + 80, bottom / 2 + 1});
+    for (int k = 0; k < 16; ++k) {
+        const int x = right * k / 16 + 5 * step;
+        const int y = bottom * k / 16 + 3 * step;
+        Line(s, 3, {x, y}, {x + 12, y + 5});
+        Line(s, 1, {right - x, y}, {right - x - 9, y + 7});
+    }
+    s.SetPenColor(0x00ff00ff);
+    const int in = 9 * step;
+    for (const Pixel at : {Pixel{in, in}, Pixel{right - in, in}, Pixel{in, bottom - in}, Pixel{right - in, bottom - in}})
+        for (const int width : {1, 2, 9}) Line(s, width, at, at);
+}
+
+struct SizeCase {
+    const char* name;
+    PictureSize size;
+};
+
+class SizesTest : public ::testing::TestWithParam<SizeCase> {};
+
+// On a picture of any size, frames kept in runs and frames walked on the
+// workers show what one thread draws line by line as they come, frame after
+// frame; and the changes of the frames drawn as they come (whose clears put
+// back only the tiles drawn) hold every pixel that changed.
+TEST_P(SizesTest, EveryWayDrawsWhatOneThreadDraws) {
+    const PictureSize size = GetParam().size;
+    Swarm swarm = RunningSwarm(3000, 40);
+    PictureSurface one(size);
+    one.SetSharing(LineCanvas::kOneThread);
+    PictureSurface kept(size);
+    kept.SetSharing({.runs = 16, .threadsFrom = 0, .leastRun = 4096, .walkFrom = SIZE_MAX});
+    PictureSurface walked(size);
+    walked.SetSharing({.runs = 16, .threadsFrom = 0, .leastRun = 4096, .walkFrom = 0});
+    tbb::task_arena eight(8);
+    for (int frame = 0; frame < 2; ++frame) {
+        for (const bool threeD : {true, false}) {
+            const auto draw = [&](CanvasSurface& s) {
+                Draw(swarm, threeD, s);
+                AcrossThePicture(s, 2 * frame + (threeD ? 0 : 1));
+            };
+            const Picture before = one.Shown();
+            one.TakeChangedTiles();
+            draw(one);
+            const Tiles changes = one.TakeChangedTiles();
+            EXPECT_FALSE(changes.all);
+            EXPECT_TRUE(Within(changes, size));
+            for (const auto& [x, y] : Differing(one.Shown(), before, size.width))
+                ASSERT_TRUE(Holds(changes, x, y)) << x << "," << y << ", frame " << frame << ", 3D " << threeD;
+            eight.execute([&] {
+                draw(kept);
+                draw(walked);
+            });
+            EXPECT_TRUE(walked.Walks(27 * 3000));
+            ASSERT_EQ(Differing(kept.Shown(), one.Shown(), size.width).size(), 0u) << "frame " << frame;
+            ASSERT_EQ(Differing(walked.Shown(), one.Shown(), size.width).size(), 0u) << "frame " << frame;
+        }
+        swarm.Tick(false);
+    }
+    // The far corner is drawn on (the edges' lines); on a picture larger than the pens, the
+    // background shows between the lines.
+    const Picture background = Pattern(size);
+    const std::size_t corner = one.Shown().size() - 1;
+    EXPECT_NE(one.Shown()[corner], background[corner]);
+    if (size.width > 20 && size.height > 20) {
+        EXPECT_LT(Differing(one.Shown(), background, size.width).size(), background.size());
+    }
+}
+
+// Wider than 64 tiles, a tile row takes more than one word.
+INSTANTIATE_TEST_SUITE_P(Pictures, SizesTest,
+                         ::testing::Values(SizeCase{"TheWindows", kWindowPicture}, SizeCase{"Screen", {1920, 1080}},
+                                           SizeCase{"JustOverAWordOfTiles", {1025, 70}},
+                                           SizeCase{"TallAndNarrow", {300, 700}},
+                                           SizeCase{"SmallerThanATile", {13, 5}}, SizeCase{"OnePixel", {1, 1}}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace rivuly

@@ -18,11 +18,11 @@
 #include <string>
 #include <utility>
 
+#include "bench/running_swarm.h"
 #include "model/swarm.h"
 #include "render/draw.h"
 #include "render/qt/painter_surface.h"
 #include "render/qt/raster_surface.h"
-#include "running_swarm.h"
 
 namespace rivuly {
 namespace {
@@ -82,6 +82,20 @@ TEST(RasterSurface, WithoutAPictureShowsThePaleGreen) {
     EXPECT_EQ(surface.Image().size(), QSize(621, 621));
     EXPECT_TRUE(Painted(surface.Image()).empty());
     EXPECT_EQ(surface.Image().pixel(0, 0), qRgb(192, 255, 192));
+}
+
+// A surface of another size: the picture's top-left part over the pale
+// green, every pixel of it at first a change, lines to its far corner.
+TEST(RasterSurface, TakesAnySize) {
+    RasterSurface surface(Pattern(300, 200), {800, 150});
+    EXPECT_EQ(surface.Image().size(), QSize(800, 150));
+    EXPECT_EQ(surface.Image().pixel(299, 149), Pattern(300, 200).pixel(299, 149));
+    EXPECT_EQ(surface.Image().pixel(300, 0), RasterSurface::kBackgroundColor);
+    EXPECT_EQ(surface.TakeChanges(), QRegion(0, 0, 800, 150));
+    surface.SetPenColor(0x000000ff);
+    Line(surface, 1, {790, 149}, {799, 149});
+    EXPECT_EQ(surface.Image().pixel(799, 149), qRgb(255, 0, 0));
+    EXPECT_EQ(surface.TakeChanges(), QRegion(784, 144, 16, 6));
 }
 
 TEST(RasterSurface, ClearBringsThePictureBack) {
@@ -339,7 +353,7 @@ TEST(RasterSurface, TheChangesAreTheChangedTiles) {
     for (const QPoint at : {QPoint(0, 0), QPoint(620, 0), QPoint(0, 620), QPoint(620, 620)}) Line(surface, 1, at, at);
     EXPECT_EQ(surface.TakeChanges(), QRegion(0, 0, 16, 8) + QRegion(608, 0, 13, 8) + QRegion(0, 616, 16, 5) +
                                          QRegion(608, 616, 13, 5));
-    surface.SetSharing({1, 0, SIZE_MAX}); // every frame kept
+    surface.SetSharing({.runs = 1, .threadsFrom = 0, .leastRun = SIZE_MAX}); // every frame kept
     surface.Clear();
     EXPECT_EQ(surface.TakeChanges(), all);
 }

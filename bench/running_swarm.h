@@ -6,7 +6,8 @@
 
 namespace rivuly {
 
-// A swarm as the window runs it: loaded with the default jitter, then stepped.
+// A swarm as the window runs it: loaded with the default jitter, then
+// stepped `ticks` times. The benchmarks' and the tests' one.
 inline Swarm RunningSwarm(int count, int ticks) {
     Swarm swarm;
     swarm.Load(std::to_string(count));
