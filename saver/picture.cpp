@@ -6,14 +6,13 @@
 #include <cmath>
 #include <limits>
 
-#include "render/line_canvas.h"
 #include "render/line_raster.h"
-#include "render/qt/raster_surface.h"
+#include "render/picture_size.h"
 
 namespace rivuly::saver {
 namespace {
 
-constexpr int kPicture = LineCanvas::kSize;
+constexpr int kPicture = kWindowPicture.width;
 
 // The nearest whole number, ties to even, as the renderer rounds its pixels.
 double Nearest(double value) { return std::nearbyint(value); }
@@ -23,7 +22,7 @@ double Nearest(double value) { return std::nearbyint(value); }
 // picture's, so that it fills the window and keeps its shape.
 QImage Water(const QImage& photo, int width, int height) {
     QImage water(width, height, QImage::Format_RGB32);
-    water.fill(RasterSurface::kBackgroundColor);
+    water.fill(kPaleGreen);
     if (!photo.isNull()) {
         QPainter painter(&water);
         const double scale = static_cast<double>(std::max(width, height)) / kPicture;
@@ -44,30 +43,25 @@ Placement Placement::For(int width, int height) {
 }
 
 WindowPicture::WindowPicture(QImage photo, int width, int height)
-    : photo_(std::move(photo)), pixel_(LineCanvas::PixelOf(0)) {
+    : photo_(std::move(photo)), pixel_(CanvasPixel(0)) {
     Resize(width, height);
 }
 
 void WindowPicture::Resize(int width, int height) {
+    canvas_.reset();
     background_ = Water(photo_, width, height);
     image_ = background_.copy();
+    // RGB32 rows are whole words, so each row follows the last with no gap.
+    canvas_ = std::make_unique<LineCanvas>(reinterpret_cast<std::uint32_t*>(image_.bits()),
+                                           reinterpret_cast<const std::uint32_t*>(background_.constBits()),
+                                           PictureSize{width, height});
     place_ = Placement::For(width, height);
     SetPenWidth(width_);
-    drawn_ = QRect();
-    changed_ = image_.rect();
 }
 
-void WindowPicture::Clear() {
-    if (drawn_.isEmpty()) return;
-    const int left = drawn_.left();
-    const auto bytes = static_cast<std::size_t>(drawn_.width()) * 4;
-    for (int y = drawn_.top(); y <= drawn_.bottom(); ++y)
-        std::copy_n(background_.constScanLine(y) + left * 4, bytes, image_.scanLine(y) + left * 4);
-    changed_ |= drawn_;
-    drawn_ = QRect();
-}
+void WindowPicture::Clear() { canvas_->Clear(); }
 
-void WindowPicture::SetPenColor(std::uint32_t color) { pixel_ = LineCanvas::PixelOf(color); }
+void WindowPicture::SetPenColor(std::uint32_t color) { pixel_ = CanvasPixel(color); }
 
 void WindowPicture::SetPenWidth(int width) {
     width_ = width;
@@ -96,26 +90,19 @@ void WindowPicture::LineTo(DeviceContext, std::int32_t x, std::int32_t y) {
     x_ = x;
     y_ = y;
     if (!mapped) return;
-    // The pen reaches no further than its width from the ends.
-    const std::int64_t reach = scaledWidth_;
-    const QRect bounds = image_.rect();
-    const std::int64_t left = std::max<std::int64_t>(std::min(x0, x1) - reach, bounds.left());
-    const std::int64_t right = std::min<std::int64_t>(std::max(x0, x1) + reach, bounds.right());
-    const std::int64_t top = std::max<std::int64_t>(std::min(y0, y1) - reach, bounds.top());
-    const std::int64_t bottom = std::min<std::int64_t>(std::max(y0, y1) + reach, bounds.bottom());
-    if (left > right || top > bottom) return;
-    const Segment segment{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1),
-                          static_cast<std::int32_t>(y1), scaledWidth_};
-    const PixelRows rows{reinterpret_cast<std::uint32_t*>(image_.bits()), image_.bytesPerLine() / 4, image_.width(),
-                         static_cast<int>(top), static_cast<int>(bottom)};
-    FillSegment(segment, pixel_, rows);
-    drawn_ |= QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
-                    QPoint(static_cast<int>(right), static_cast<int>(bottom)));
+    canvas_->Draw({static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1),
+                   static_cast<std::int32_t>(y1), scaledWidth_},
+                  pixel_);
 }
 
 QRect WindowPicture::TakeChanges() {
-    const QRect changes = changed_ | drawn_;
-    changed_ = QRect();
+    canvas_->Finish();
+    const Tiles& tiles = canvas_->TakeChanges();
+    if (tiles.all) return image_.rect();
+    QRect changes;
+    tiles.ForEachStretch([&changes](int left, int top, int width, int height) {
+        changes |= QRect(left, top, width, height);
+    });
     return changes;
 }
 

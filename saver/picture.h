@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 
+#include "render/line_canvas.h"
 #include "render/surface.h"
 
 namespace rivuly::saver {
@@ -20,7 +22,8 @@ struct Placement {
 
 // The saver's picture surface: the whole window's pixels, the water
 // photograph over all of them, and the frame's lines drawn at the window's
-// own pixels by the renderer's line rule (FillSegment). The frame's
+// own pixels on a line canvas of the window's size (line_canvas.h: the
+// rule, and a large frame shared out over the cores). The frame's
 // operations come in the window's 621-pixel coordinates and pen widths;
 // each point and each width is scaled by the placement and rounded, so at
 // 621 x 621 the picture is the window's own, pixel for pixel.
@@ -41,12 +44,18 @@ public:
     void MoveTo(DeviceContext dc, std::int32_t x, std::int32_t y) override;
     void LineTo(DeviceContext dc, std::int32_t x, std::int32_t y) override;
 
-    /// The window's pixels, format RGB32.
-    const QImage& Image() const { return image_; }
+    /// Draws what was cleared and drawn since the last Finish into the image.
+    void Finish() { canvas_->Finish(); }
+    /// The window's pixels, format RGB32, everything drawn so far included.
+    const QImage& Image() {
+        canvas_->Finish();
+        return image_;
+    }
     const Placement& Place() const { return place_; }
     /// The part of the image that may differ from what it was at the last
-    /// call (after a resize, all of it).
+    /// call (after a resize, all of it), in whole tiles.
     QRect TakeChanges();
+    void SetSharing(LineCanvas::Sharing sharing) { canvas_->SetSharing(sharing); }
 
 private:
     // A coordinate of the picture in the window's pixels; false where it
@@ -56,14 +65,13 @@ private:
     QImage photo_;
     QImage background_;
     QImage image_;
+    std::unique_ptr<LineCanvas> canvas_; // over the pixels of the two images
     Placement place_;
     std::uint32_t pixel_;
     int width_ = kInitialPenWidth; // in the picture's pixels
     int scaledWidth_ = kInitialPenWidth;
     std::int32_t x_ = 0; // current position, in the picture's pixels
     std::int32_t y_ = 0;
-    QRect drawn_;   // what the lines since the last clear reached
-    QRect changed_; // what changed since TakeChanges
 };
 
 } // namespace rivuly::saver
