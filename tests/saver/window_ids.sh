@@ -4,7 +4,8 @@
 # exist, garbage; each checked by its exit status and its message, and each
 # one that runs by the water it shows in the window it was given, then by
 # its end with status 0 on SIGTERM. Then its end when that window is
-# destroyed, and SIGTERM in the middle of the frames of the largest swarm.
+# destroyed, SIGTERM in the middle of the frames of the largest swarm, and
+# the end of the X server.
 #
 #   window_ids.sh SAVER
 set -eu
@@ -100,4 +101,18 @@ wait_for 600 shows_water "$target" "$work/largest.png" || fail "largest: the win
 sleep 0.5
 end_saver "$app_pid" 50 largest
 app_pid=""
+
+# The X server goes away under a running saver: Qt's one line, status 1,
+# at once.
+new_target server_gone
+QT_QPA_PLATFORM=xcb "$saver" --count 500 --window-id "$target" >"$work/server_gone.log" 2>&1 &
+app_pid=$!
+wait_for 300 shows_water "$target" "$work/server_gone.png" || fail "server_gone: the window shows no water"
+stop_x_session
+wait_for 100 saver_ended "$app_pid" || fail "server_gone: still running ten seconds after the X server ended"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 1 ] || fail "server_gone: status $status, 1 expected; said $(cat "$work/server_gone.log")"
+grep -q "X11 connection broke" "$work/server_gone.log" || fail "server_gone: said $(cat "$work/server_gone.log")"
 echo "saver_window_ids: every case as expected"
