@@ -55,6 +55,12 @@ void WindowPicture::Resize(int width, int height) {
     canvas_ = std::make_unique<LineCanvas>(reinterpret_cast<std::uint32_t*>(image_.bits()),
                                            reinterpret_cast<const std::uint32_t*>(background_.constBits()),
                                            PictureSize{width, height});
+    // A kept frame clears and shows the whole picture, which on a screen is
+    // many times the window's: frames are kept from as many more lines on.
+    LineCanvas::Sharing sharing;
+    const double area = static_cast<double>(width) * height / (kPicture * kPicture);
+    sharing.threadsFrom = static_cast<std::size_t>(static_cast<double>(sharing.threadsFrom) * std::max(1.0, area));
+    canvas_->SetSharing(sharing);
     place_ = Placement::For(width, height);
     SetPenWidth(width_);
 }
