@@ -9,13 +9,20 @@
 #   daemon.sh SAVER
 set -eu
 
-saver=$(realpath "$1")
+built=$1
 
 . "$(dirname "$0")/../../tools/x_session.sh"
 . "$(dirname "$0")/saver_checks.sh"
 x_script saver_daemon import convert compare xscreensaver xscreensaver-command
 
 open_x_test saver_daemon
+
+# A copy of the saver where the daemon's user can run it whatever the
+# build tree's place (under root's home, closed to others, on a fresh
+# machine), under the name the daemon knows it by.
+mkdir -p "$work/bin"
+cp "$built" "$work/bin/rivuly"
+saver="$work/bin/rivuly"
 
 home="$work/daemon-home"
 mkdir -p "$home/runtime"
