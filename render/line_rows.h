@@ -15,7 +15,8 @@ namespace rivuly {
 // a fixed few stores that may overlap, rather than pixel by pixel: a loop
 // whose length changes from run to run costs more than the stores. Inlined
 // into the row loops: a call per row is a good part of a short run's cost.
-[[gnu::always_inline]] inline void FillRun(std::uint32_t* row, std::int64_t from, std::int64_t to, std::uint32_t color) {
+[[gnu::always_inline]] inline void FillRun(std::uint32_t* row, std::int64_t from, std::int64_t to,
+                                           std::uint32_t color) {
     const std::int64_t length = to - from + 1;
     if (length <= 3) {
         row[from] = color;

@@ -59,7 +59,8 @@ const Tiles& TileNotes::Take() {
 }
 
 void CopyPicture(std::uint32_t* to, const std::uint32_t* from, PictureSize size) {
-    std::memcpy(to, from, sizeof(std::uint32_t) * static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+    const std::size_t pixels = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+    std::memcpy(to, from, sizeof(std::uint32_t) * pixels);
 }
 
 } // namespace rivuly

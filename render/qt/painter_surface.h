@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <cstdint>
 
-#include "render/picture_size.h"
 #include "render/surface.h"
 
 namespace rivuly {
@@ -15,8 +14,6 @@ namespace rivuly {
 // surface. The yardstick the raster surface is measured and compared with.
 class PainterSurface : public Surface {
 public:
-    static constexpr int kSize = kWindowPicture.width; // pixels on each side
-
     explicit PainterSurface(const QImage& background = QImage());
     ~PainterSurface() override;
     PainterSurface(const PainterSurface&) = delete;

@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, FrameAllocTest,
                                            Case{1000, {}, "AsTheWindowDrawsAThousand"}, // kept
                                            Case{100, {.runs = 16, .threadsFrom = 0, .leastRun = 4096}, "KeptInOneRun"},
                                            Case{1000, {.runs = 16, .threadsFrom = 0, .leastRun = 4096}, "KeptInRuns"},
-                                           Case{1000, {.runs = 16, .threadsFrom = 0, .leastRun = 4096, .walkFrom = 0}, "WalkedOnTheWorkers"},
+                                           Case{1000, {.runs = 16, .threadsFrom = 0, .leastRun = 4096, .walkFrom = 0},
+                                                "WalkedOnTheWorkers"},
                                            // walked with the 3D look, kept after a plain frame
                                            Case{3000, {}, "AsTheWindowDrawsThreeThousand"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

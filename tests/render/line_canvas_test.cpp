@@ -352,7 +352,8 @@ TEST(LineCanvas, AClearAfterKeptFramesLeavesNothingOfThem) {
     const Picture expected = fresh.Shown();
 
     PictureSurface surface;
-    surface.SetSharing({.runs = 1, .threadsFrom = 1000, .leastRun = SIZE_MAX}); // a frame after one of 1,000 lines or more is kept
+    // A frame after one of 1,000 lines or more is kept.
+    surface.SetSharing({.runs = 1, .threadsFrom = 1000, .leastRun = SIZE_MAX});
     swarm.draw(surface);                             // as it comes
     swarm.draw(surface);                             // kept
     EXPECT_TRUE(surface.Unfinished());
@@ -424,7 +425,8 @@ TEST(LineCanvas, AfterKeptFramesAllHasChanged) {
     const std::vector<Frame> frames = FramesOfEveryShape();
     PictureSurface surface;
     PictureSurface& canvas = surface;
-    canvas.SetSharing({.runs = 1, .threadsFrom = 1000, .leastRun = SIZE_MAX}); // a frame after one of 1,000 lines or more is kept
+    // A frame after one of 1,000 lines or more is kept.
+    canvas.SetSharing({.runs = 1, .threadsFrom = 1000, .leastRun = SIZE_MAX});
     frames[0].draw(surface);
     canvas.TakeChangedTiles();
     frames[0].draw(surface); // kept
@@ -474,7 +476,8 @@ void AcrossThePicture(CanvasSurface& s, int step) {
     }
     s.SetPenColor(0x00ff00ff);
     const int in = 9 * step;
-    for (const Pixel at : {Pixel{in, in}, Pixel{right - in, in}, Pixel{in, bottom - in}, Pixel{right - in, bottom - in}})
+    for (const Pixel at :
+         {Pixel{in, in}, Pixel{right - in, in}, Pixel{in, bottom - in}, Pixel{right - in, bottom - in}})
         for (const int width : {1, 2, 9}) Line(s, width, at, at);
 }
 
