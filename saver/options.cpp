@@ -41,7 +41,9 @@ std::uint32_t ReadId(std::string_view digits, int base) {
     return error == std::errc() && end == digits.data() + digits.size() ? value : 0;
 }
 
-bool HexPrefix(std::string_view text) { return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'); }
+bool HexPrefix(std::string_view text) {
+    return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
 
 // A decimal number as the window's fields write one, and nothing after it:
 // an optional sign, digits, and "." as the decimal mark.
@@ -117,7 +119,8 @@ Reading ReadOptions(std::span<const std::string_view> args, const char* windowVa
             } else if (name == "--jitter") {
                 Swarm probe;
                 if (!IsDecimal(*text) || probe.SetNoise(*text) != NoiseReading::kAccepted)
-                    return refuse("--jitter " + Quote(*text) + ": the jitter must be a decimal number whose tenth fits a single");
+                    return refuse("--jitter " + Quote(*text) +
+                                  ": the jitter must be a decimal number whose tenth fits a single");
                 options.jitter = std::string(*text);
             } else if (name == "--walls") {
                 if (*text != "wrap" && *text != "bounce")
@@ -126,7 +129,8 @@ Reading ReadOptions(std::span<const std::string_view> args, const char* windowVa
             } else if (name == "--restart") {
                 const std::optional<long> seconds = ReadWhole(*text, Options::kMostRestart);
                 if (!seconds)
-                    return refuse("--restart " + Quote(*text) + ": the restart must be a whole number of seconds from 0 to 1000000");
+                    return refuse("--restart " + Quote(*text) +
+                                  ": the restart must be a whole number of seconds from 0 to 1000000");
                 options.restart = static_cast<int>(*seconds);
             } else if (name == "--threads") {
                 const std::optional<long> threads = ReadWhole(*text, Options::kMostThreads);
@@ -136,7 +140,8 @@ Reading ReadOptions(std::span<const std::string_view> args, const char* windowVa
             } else {
                 const std::uint32_t window = ReadWindowId(*text);
                 if (window == 0)
-                    return refuse(option + " " + Quote(*text) + ": a window id is a decimal number, or hex after 0x, not 0");
+                    return refuse(option + " " + Quote(*text) +
+                                  ": a window id is a decimal number, or hex after 0x, not 0");
                 options.window = window;
                 windowGiven = true;
             }

@@ -152,7 +152,8 @@ int Run(const Options& options, const char* program) {
     tbb::task_scheduler_handle workers{tbb::attach{}};
     int status = 0;
     {
-        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(Threads(options)));
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                  static_cast<std::size_t>(Threads(options)));
         status = RunApplication(options, program);
     }
     // Every worker thread has ended before the program does.

@@ -30,7 +30,9 @@ chmod 700 "$home/runtime"
 if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$work"
     chown -R 65534:65534 "$home"
-    as_daemon() { setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" XDG_RUNTIME_DIR="$home/runtime" "$@"; }
+    as_daemon() {
+        setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" XDG_RUNTIME_DIR="$home/runtime" "$@"
+    }
 else
     as_daemon() { env HOME="$home" XDG_RUNTIME_DIR="$home/runtime" "$@"; }
 fi

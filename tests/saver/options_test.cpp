@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace rivuly::saver {
 namespace {
+
+using enum Reading::Kind;
+constexpr Target kOwn = Target::kOwnWindow;
+constexpr Target kRoot = Target::kRoot;
+constexpr Target kWindow = Target::kWindow;
 
 struct Case {
     const char* name;
@@ -20,33 +26,33 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"nothing: its own window", {}, nullptr, Reading::Kind::kRun, Target::kOwnWindow, 0, ""},
-    {"root, double dash", {"--root"}, nullptr, Reading::Kind::kRun, Target::kRoot, 0, ""},
-    {"root, single dash", {"-root"}, nullptr, Reading::Kind::kRun, Target::kRoot, 0, ""},
-    {"window id in decimal", {"-window-id", "4194311"}, nullptr, Reading::Kind::kRun, Target::kWindow, 4194311, ""},
-    {"window id in hex", {"--window-id", "0x400007"}, nullptr, Reading::Kind::kRun, Target::kWindow, 0x400007, ""},
-    {"window id, capital X", {"--window-id=0X1aB"}, nullptr, Reading::Kind::kRun, Target::kWindow, 0x1ab, ""},
-    {"largest id", {"--window-id", "0xffffffff"}, nullptr, Reading::Kind::kRun, Target::kWindow, 0xffffffff, ""},
-    {"variable with 0x", {}, "0x2a00003", Reading::Kind::kRun, Target::kWindow, 0x2a00003, ""},
-    {"variable without 0x", {"--root"}, "2A00003", Reading::Kind::kRun, Target::kWindow, 0x2a00003, ""},
-    {"empty variable: unset", {"--root"}, "", Reading::Kind::kRun, Target::kRoot, 0, ""},
-    {"argument before variable", {"--window-id", "17"}, "0x2a00003", Reading::Kind::kRun, Target::kWindow, 17, ""},
-    {"argument before a garbage variable", {"--window-id", "17"}, "zz", Reading::Kind::kRun, Target::kWindow, 17, ""},
-    {"argument before root", {"-root", "-window-id", "0x10"}, nullptr, Reading::Kind::kRun, Target::kWindow, 16, ""},
-    {"help", {"--count", "5", "--help"}, nullptr, Reading::Kind::kHelp, Target::kOwnWindow, 0, ""},
+    {"nothing: its own window", {}, nullptr, kRun, kOwn, 0, ""},
+    {"root, double dash", {"--root"}, nullptr, kRun, kRoot, 0, ""},
+    {"root, single dash", {"-root"}, nullptr, kRun, kRoot, 0, ""},
+    {"window id in decimal", {"-window-id", "4194311"}, nullptr, kRun, kWindow, 4194311, ""},
+    {"window id in hex", {"--window-id", "0x400007"}, nullptr, kRun, kWindow, 0x400007, ""},
+    {"window id, capital X", {"--window-id=0X1aB"}, nullptr, kRun, kWindow, 0x1ab, ""},
+    {"largest id", {"--window-id", "0xffffffff"}, nullptr, kRun, kWindow, 0xffffffff, ""},
+    {"variable with 0x", {}, "0x2a00003", kRun, kWindow, 0x2a00003, ""},
+    {"variable without 0x", {"--root"}, "2A00003", kRun, kWindow, 0x2a00003, ""},
+    {"empty variable: unset", {"--root"}, "", kRun, kRoot, 0, ""},
+    {"argument before variable", {"--window-id", "17"}, "0x2a00003", kRun, kWindow, 17, ""},
+    {"argument before a garbage variable", {"--window-id", "17"}, "zz", kRun, kWindow, 17, ""},
+    {"argument before root", {"-root", "-window-id", "0x10"}, nullptr, kRun, kWindow, 16, ""},
+    {"help", {"--count", "5", "--help"}, nullptr, kHelp, kOwn, 0, ""},
 
-    {"id 0", {"--window-id", "0"}, nullptr, Reading::Kind::kRefused, Target::kOwnWindow, 0, "--window-id \"0\""},
-    {"id garbage", {"-window-id", "zz"}, nullptr, Reading::Kind::kRefused, Target::kOwnWindow, 0, "-window-id \"zz\""},
-    {"id with a tail", {"--window-id", "12ab"}, nullptr, Reading::Kind::kRefused, Target::kOwnWindow, 0, "--window-id"},
-    {"id hex without digits", {"--window-id", "0x"}, nullptr, Reading::Kind::kRefused, Target::kOwnWindow, 0, "--window-id"},
-    {"id negative", {"--window-id", "-5"}, nullptr, Reading::Kind::kRefused, Target::kOwnWindow, 0, "--window-id"},
-    {"id beyond 32 bits", {"--window-id", "0x100000000"}, nullptr, Reading::Kind::kRefused, Target::kOwnWindow, 0, "--window-id"},
-    {"id missing", {"--window-id"}, nullptr, Reading::Kind::kRefused, Target::kOwnWindow, 0, "--window-id needs a value"},
-    {"variable garbage", {}, "nope", Reading::Kind::kRefused, Target::kOwnWindow, 0, "XSCREENSAVER_WINDOW \"nope\""},
-    {"variable 0", {"--root"}, "0x0", Reading::Kind::kRefused, Target::kOwnWindow, 0, "XSCREENSAVER_WINDOW"},
-    {"unknown option", {"--colour"}, nullptr, Reading::Kind::kRefused, Target::kOwnWindow, 0, "unknown option \"--colour\""},
-    {"a flag with a value", {"--3d=1"}, nullptr, Reading::Kind::kRefused, Target::kOwnWindow, 0, "unknown option \"--3d=1\""},
-    {"stray argument", {"100"}, nullptr, Reading::Kind::kRefused, Target::kOwnWindow, 0, "unknown option \"100\""},
+    {"id 0", {"--window-id", "0"}, nullptr, kRefused, kOwn, 0, "--window-id \"0\""},
+    {"id garbage", {"-window-id", "zz"}, nullptr, kRefused, kOwn, 0, "-window-id \"zz\""},
+    {"id with a tail", {"--window-id", "12ab"}, nullptr, kRefused, kOwn, 0, "--window-id"},
+    {"id hex without digits", {"--window-id", "0x"}, nullptr, kRefused, kOwn, 0, "--window-id"},
+    {"id negative", {"--window-id", "-5"}, nullptr, kRefused, kOwn, 0, "--window-id"},
+    {"id beyond 32 bits", {"--window-id", "0x100000000"}, nullptr, kRefused, kOwn, 0, "--window-id"},
+    {"id missing", {"--window-id"}, nullptr, kRefused, kOwn, 0, "--window-id needs a value"},
+    {"variable garbage", {}, "nope", kRefused, kOwn, 0, "XSCREENSAVER_WINDOW \"nope\""},
+    {"variable 0", {"--root"}, "0x0", kRefused, kOwn, 0, "XSCREENSAVER_WINDOW"},
+    {"unknown option", {"--colour"}, nullptr, kRefused, kOwn, 0, "unknown option \"--colour\""},
+    {"a flag with a value", {"--3d=1"}, nullptr, kRefused, kOwn, 0, "unknown option \"--3d=1\""},
+    {"stray argument", {"100"}, nullptr, kRefused, kOwn, 0, "unknown option \"100\""},
 };
 
 class ReadOptionsTarget : public testing::TestWithParam<Case> {};
@@ -66,7 +72,8 @@ TEST_P(ReadOptionsTarget, GivesTheWindowOrTheRefusal) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadOptionsTarget, testing::ValuesIn(kCases), [](const auto& info) {
     std::string name;
-    for (const char* at = info.param.name; *at != '\0'; ++at) name += std::isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
+    for (const char* at = info.param.name; *at != '\0'; ++at)
+        name += std::isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
     return name;
 });
 

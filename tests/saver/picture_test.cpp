@@ -103,9 +103,11 @@ TEST_P(PlacementFor, FitsTheShorterSideCentred) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PlacementFor,
-                         testing::Values(PlacementCase{621, 621, 1, 0, 0}, PlacementCase{1920, 1080, 1080 / 621.0, 420, 0},
+                         testing::Values(PlacementCase{621, 621, 1, 0, 0},
+                                         PlacementCase{1920, 1080, 1080 / 621.0, 420, 0},
                                          PlacementCase{3840, 2160, 2160 / 621.0, 840, 0},
-                                         PlacementCase{64, 64, 64 / 621.0, 0, 0}, PlacementCase{300, 1001, 300 / 621.0, 0, 350},
+                                         PlacementCase{64, 64, 64 / 621.0, 0, 0},
+                                         PlacementCase{300, 1001, 300 / 621.0, 0, 350},
                                          PlacementCase{1242, 621, 1, 310, 0}));
 
 // A line of the window's picture lands where the placement puts it, its
@@ -134,8 +136,9 @@ TEST(WindowPicture, DrawsEachLineScaledAtTheWindowsPixels) {
 
         QImage expected(c.width, c.height, QImage::Format_RGB32);
         expected.fill(RasterSurface::kBackgroundColor);
-        FillSegment(c.window, 0xffff0000u,
-                    {reinterpret_cast<std::uint32_t*>(expected.bits()), expected.bytesPerLine() / 4, c.width, 0, c.height - 1});
+        const PixelRows rows{reinterpret_cast<std::uint32_t*>(expected.bits()), expected.bytesPerLine() / 4, c.width,
+                             0, c.height - 1};
+        FillSegment(c.window, 0xffff0000u, rows);
         EXPECT_EQ(Differing(picture.Image(), expected), 0) << c.width << " x " << c.height;
         EXPECT_NE(picture.Image(), WindowPicture(QImage(), c.width, c.height).Image()) << "nothing drawn";
     }

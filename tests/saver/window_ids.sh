@@ -66,11 +66,13 @@ echo "$cases" | while IFS='|' read -r name variable arguments status message; do
     fi
     pid=$!
     if [ "$status" = run ]; then
-        wait_for 300 shows_water "$target" "$work/$name.png" || { kill "$pid" 2>/dev/null; fail "$name: the window shows no water"; }
+        wait_for 300 shows_water "$target" "$work/$name.png" ||
+            { kill "$pid" 2>/dev/null; fail "$name: the window shows no water"; }
         end_saver "$pid" 50 "$name"
         [ ! -s "$log" ] || fail "$name: said $(cat "$log")"
     else
-        wait_for 300 saver_ended "$pid" || { kill "$pid" 2>/dev/null; fail "$name: still running, status $status expected"; }
+        wait_for 300 saver_ended "$pid" ||
+            { kill "$pid" 2>/dev/null; fail "$name: still running, status $status expected"; }
         got=0
         wait "$pid" || got=$?
         [ "$got" -eq "$status" ] || fail "$name: status $got, $status expected; said $(cat "$log")"
