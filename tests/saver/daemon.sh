@@ -60,10 +60,14 @@ saver_runs() { [ -n "$(saver_pids)" ]; }
 no_saver() { [ -z "$(saver_pids)" ]; }
 
 daemon_pid=""
+# At the exit the script's status goes on to close_x_test, which ends with it.
 stop_all() {
+    x_status=$?
+    set +e
     [ -z "$daemon_pid" ] || { kill "$daemon_pid" 2>/dev/null || true; wait "$daemon_pid" 2>/dev/null || true; }
     for pid in $(saver_pids); do kill "$pid" 2>/dev/null || true; done
-    wait_for 50 no_saver || true
+    wait_for 50 no_saver
+    (exit "$x_status")
     close_x_test
 }
 trap stop_all EXIT

@@ -31,7 +31,8 @@ new_target() {
     looks_like_water_not() { ! shows_water "$target" "$work/$1-before.png"; }
     looks_like_water_not "$1" || fail "$1: the fresh window already shows water"
 }
-trap 'kill "$target_pid" 2>/dev/null || true; close_x_test' EXIT
+# At the exit the script's status goes on to close_x_test, which ends with it.
+trap 'x_status=$?; set +e; kill "$target_pid" 2>/dev/null; (exit "$x_status"); close_x_test' EXIT
 
 # A window id that no window has: within the ids of a client that never connected.
 nowhere=0x7ffffff
