@@ -96,13 +96,15 @@ app_pid=""
 [ "$status" -eq 0 ] || fail "destroyed: status $status; said $(cat "$work/destroyed.log")"
 
 # SIGTERM while the largest swarm ticks and draws, frame after frame: the
-# program ends, status 0, well within five seconds.
+# program ends, status 0, once the tick under way is over. A sanitized
+# build's tick of 32,767 swimmers on two busy cores takes seconds: a minute
+# is the limit of a program that missed the signal, not a measure of speed.
 new_target largest
 QT_QPA_PLATFORM=xcb "$saver" --count 32767 --3d --window-id "$target" >"$work/largest.log" 2>&1 &
 app_pid=$!
 wait_for 600 shows_water "$target" "$work/largest.png" || fail "largest: the window shows no water"
 sleep 0.5
-end_saver "$app_pid" 50 largest
+end_saver "$app_pid" 600 largest
 app_pid=""
 
 # The X server goes away under a running saver: Qt's one line, status 1,
