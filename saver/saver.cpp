@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -142,9 +143,15 @@ int RunApplication(const Options& options, const char* program) {
 int Run(const Options& options, const char* program) {
     if (options.target != Target::kOwnWindow) {
         // A window given by its id is an X window, whatever the session.
+        // Qt gives up on a display it cannot open with an abort; the saver
+        // says so in a line and ends.
         qputenv("QT_QPA_PLATFORM", "xcb");
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            std::fprintf(stderr, "%s: no X display to draw on (DISPLAY is not set)\n", program);
+        xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+        const bool opened = xcb_connection_has_error(probe) == 0;
+        xcb_disconnect(probe);
+        if (!opened) {
+            const QByteArray display = qgetenv("DISPLAY");
+            std::fprintf(stderr, "%s: cannot open the X display \"%s\"\n", program, display.constData());
             return 1;
         }
     }

@@ -83,6 +83,13 @@ echo "$cases" | while IFS='|' read -r name variable arguments status message; do
     echo "$name: as expected"
 done
 
+# No X server where DISPLAY points: one line, status 1.
+status=0
+DISPLAY=:65000 "$saver" --root >"$work/no_server.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "no_server: status $status, 1 expected; said $(cat "$work/no_server.log")"
+[ "$(cat "$work/no_server.log")" = 'rivuly-saver: cannot open the X display ":65000"' ] ||
+    fail "no_server: said $(cat "$work/no_server.log")"
+
 # The window destroyed under a running saver: it ends, status 0.
 new_target destroyed
 QT_QPA_PLATFORM=xcb "$saver" --count 2000 --window-id "$target" >"$work/destroyed.log" 2>&1 &
