@@ -35,10 +35,6 @@ inline void TakeOver([[maybe_unused]] const void* edge) {
 #endif
 }
 
-} // namespace rivuly
-
-namespace rivuly {
-
 // The two edges of one pass over oneTBB's tasks: the hand-out to its tasks
 // and the hand-back once they are waited for. An object of static storage,
 // so that a task can name it before it reads a capture of its own.

@@ -7,7 +7,8 @@
 namespace rivuly {
 
 LineCanvas::LineCanvas(std::uint32_t* pixels, const std::uint32_t* background, PictureSize size)
-    : pixels_(pixels), background_(background), size_(size), tiles_(size), layers_(size) {}
+    : rows_{pixels, size.width, size.width, 0, size.height - 1}, background_(background), size_(size), tiles_(size),
+      layers_(size) {}
 
 // No more runs than the sharing allows, nor than the worker threads.
 std::size_t LineCanvas::MostRuns() const {
@@ -35,7 +36,7 @@ void LineCanvas::Clear() {
     expected_ = linesSinceClear_;
     linesSinceClear_ = 0;
     if (drawNow_) {
-        tiles_.Clear(pixels_, background_);
+        tiles_.Clear(rows_.pixels, background_);
         cleared_ = false;
         SetKeepUpTo();
         return;
@@ -58,7 +59,7 @@ void LineCanvas::Clear() {
 void LineCanvas::DrawOne(const Segment& segment, std::uint32_t pixel) {
     if (!Reaches(segment, size_.height)) return;
     if (drawNow_) {
-        FillSegment(segment, pixel, {pixels_, size_.width, size_.width, 0, size_.height - 1});
+        FillSegment(segment, pixel, rows_);
         tiles_.Mark(segment);
         ++linesSinceClear_;
         return;
@@ -86,15 +87,15 @@ void LineCanvas::StartRun() {
     const CanvasLine* from = lines_.data() + begin;
     const CanvasLine* to = lines_.data() + end;
     const std::uint32_t* background = cleared_ ? background_ : nullptr;
-    if (runCount_ == 1) layers_.DrawRun(from, to, layers_.Open(0, pixels_, background)); // here and now
-    else layers_.Start(run, from, to, pixels_, background);
+    if (runCount_ == 1) layers_.DrawRun(from, to, layers_.Open(0, rows_.pixels, background)); // here and now
+    else layers_.Start(run, from, to, rows_.pixels, background);
 }
 
 void LineCanvas::Finish() {
     if (!cleared_ && keptCount_ == 0) return;
     while (started_ < runCount_) StartRun();
     layers_.Wait();
-    layers_.Compose(runCount_, pixels_);
+    layers_.Compose(runCount_, rows_.pixels);
     cleared_ = false;
     EndKept();
     started_ = 0;
@@ -124,7 +125,7 @@ void LineCanvas::DrawParts(std::size_t room, std::size_t count, std::size_t part
     layers_.MakeFor(runs);
     std::size_t drawnLines[kMostRuns] = {};
     const auto walkAndDraw = [&](std::size_t run) {
-        const RunTarget target = layers_.Open(run, pixels_, background_);
+        const RunTarget target = layers_.Open(run, rows_.pixels, background_);
         CanvasLine* own = partLines_.data() + run * partRoom;
         for (std::size_t part = count * run / runs; part < count * (run + 1) / runs; ++part) {
             const std::size_t walked = parts.Walk(part, run, own);
@@ -133,7 +134,7 @@ void LineCanvas::DrawParts(std::size_t room, std::size_t count, std::size_t part
         }
     };
     layers_.ForEachRun(runs, walkAndDraw);
-    layers_.Compose(runs, pixels_);
+    layers_.Compose(runs, rows_.pixels);
     linesSinceClear_ = 0;
     for (std::size_t run = 0; run < runs; ++run) linesSinceClear_ += drawnLines[run];
 }

@@ -86,7 +86,7 @@ public:
 
     /// The picture's pixels are now at `pixels`, as they were at the old
     /// place (an owner's image may move when it is shared). /* !Unfinished() */
-    void MovePixels(std::uint32_t* pixels) { pixels_ = pixels; }
+    void MovePixels(std::uint32_t* pixels) { rows_.pixels = pixels; }
 
     /// Removes every line drawn before; only the background shows.
     void Clear();
@@ -127,7 +127,7 @@ private:
     void MakeRoom();
     void StartRun();
 
-    std::uint32_t* pixels_;
+    PixelRows rows_; // all of the picture's pixels
     const std::uint32_t* background_;
     const PictureSize size_;
     Sharing sharing_;
@@ -150,8 +150,7 @@ private:
     std::size_t runCount_ = 1;
     std::size_t started_ = 0;
     std::size_t nextCut_ = SIZE_MAX; // the count of lines that starts the next run
-    // Room for one part's lines for each run of a frame in parts.
-    std::vector<CanvasLine> partLines_;
+    std::vector<CanvasLine> partLines_; // room for a part's lines for each run of a frame in parts
     TileNotes tiles_;
     CanvasLayers layers_; // last: it waits for the runs that read the lines
 };

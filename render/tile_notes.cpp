@@ -18,16 +18,6 @@ void Tiles::Empty() {
     std::fill(bits_.begin(), bits_.end(), 0);
 }
 
-int Tiles::NextTile(int row, int from, bool in) const {
-    for (int word = from / 64; word < words_; ++word) {
-        std::uint64_t bits = bits_[static_cast<std::size_t>(row * words_ + word)];
-        if (!in) bits = ~bits;
-        if (word == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
-        if (bits != 0) return std::min(word * 64 + std::countr_zero(bits), columns_);
-    }
-    return columns_;
-}
-
 TileNotes::TileNotes(PictureSize size) : drawn(size), size_(size), restored_(size, true), changes_(size) {}
 
 void TileNotes::Clear(std::uint32_t* pixels, const std::uint32_t* background) {

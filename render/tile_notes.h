@@ -43,15 +43,20 @@ public:
 
     /// Adds tile rows `top` to `bottom` of tile columns `left` to `right`.
     /* 0 <= top <= bottom < the tile rows, 0 <= left <= right < the tile columns */
-    void Add(int top, int bottom, int left, int right) {
-        const int first = left / 64;
-        const int last = right / 64;
-        for (int word = first; word <= last; ++word) {
-            // Bits `left` to `right` of this word, all set.
-            const int from = word == first ? left % 64 : 0;
-            const int to = word == last ? right % 64 : 63;
-            const std::uint64_t tiles = (~std::uint64_t{0} >> (63 - to)) & (~std::uint64_t{0} << from);
-            for (int row = top; row <= bottom; ++row) bits_[static_cast<std::size_t>(row * words_ + word)] |= tiles;
+    [[gnu::always_inline]] void Add(unsigned top, unsigned bottom, unsigned left, unsigned right) {
+        const unsigned first = left / 64;
+        const unsigned last = right / 64;
+        const auto stride = static_cast<std::size_t>(words_);
+        std::uint64_t* bits = bits_.data() + top * stride + first;
+        if (first == last) { // most of a frame's lines: bits `left` to `right` of one word
+            const std::uint64_t tiles = (~std::uint64_t{0} >> (63 - right % 64)) & (~std::uint64_t{0} << left % 64);
+            for (unsigned row = top; row <= bottom; ++row, bits += stride) *bits |= tiles;
+            return;
+        }
+        for (unsigned row = top; row <= bottom; ++row, bits += stride) {
+            bits[0] |= ~std::uint64_t{0} << left % 64;
+            for (unsigned word = 1; word < last - first; ++word) bits[word] = ~std::uint64_t{0};
+            bits[last - first] |= ~std::uint64_t{0} >> (63 - right % 64);
         }
     }
     /// Adds every tile of `other`, a set of the same picture's.
@@ -79,7 +84,15 @@ public:
 private:
     // The first tile column from `from` on in tile row `row` that is in the
     // set (`in`) or not; the tile columns if there is none.
-    int NextTile(int row, int from, bool in) const;
+    int NextTile(int row, int from, bool in) const {
+        for (int word = from / 64; word < words_; ++word) {
+            std::uint64_t bits = bits_[static_cast<std::size_t>(row * words_ + word)];
+            if (!in) bits = ~bits;
+            if (word == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+            if (bits != 0) return std::min(word * 64 + std::countr_zero(bits), columns_);
+        }
+        return columns_;
+    }
 
     PictureSize size_;
     int columns_ = 0;
@@ -100,11 +113,13 @@ public:
 
     Tiles drawn;
 
-    /// The tiles a line drawn as it comes may reach.
-    void Mark(const Segment& s) {
+    /// The tiles a line drawn as it comes may reach. Inlined where it is
+    /// used, like the pen's box.
+    [[gnu::always_inline]] void Mark(const Segment& s) {
         const PenBox box = PenBoxOf(s, size_);
-        drawn.Add(box.top / Tiles::kHeight, box.bottom / Tiles::kHeight, box.left / Tiles::kWidth,
-                  box.right / Tiles::kWidth);
+        // The box lies within the picture: unsigned, its tiles are plain shifts.
+        drawn.Add(static_cast<unsigned>(box.top) / Tiles::kHeight, static_cast<unsigned>(box.bottom) / Tiles::kHeight,
+                  static_cast<unsigned>(box.left) / Tiles::kWidth, static_cast<unsigned>(box.right) / Tiles::kWidth);
     }
 
     /// The clear of a frame drawn as it comes: only the tiles the lines
