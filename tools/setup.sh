@@ -22,10 +22,11 @@ run_packages="build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-l10n-tools
 # XCB's XTEST, by which window-latency clicks as the server's own input), the
 # checkers of the desktop metadata and the Debian package, strace for the
 # isolation test, gdb for the exit test (which stops the program as main
-# returns and lists its threads), and clang with its sanitizer runtimes for
-# the fuzzers.
+# returns and lists its threads), clang with its sanitizer runtimes for the
+# fuzzers, and the screensaver daemon that the screensaver's test runs it
+# under.
 test_packages="libgtest-dev libbenchmark-dev locales
-  xvfb openbox xdotool imagemagick x11-utils libxcb-xtest0-dev
+  xvfb openbox xdotool imagemagick x11-utils libxcb-xtest0-dev xscreensaver
   appstream desktop-file-utils dpkg-dev file groff-base
   strace gdb clang libclang-rt-14-dev"
 

@@ -27,6 +27,8 @@ names=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
     echo "$names" | grep -Fqx "$lib" || fail "Depends lacks $lib: $depends"
 done
+echo "$depends" | grep -q xscreensaver && fail "Depends names the screensaver daemon: $depends"
+[ "$(field Suggests)" = xscreensaver ] || fail "Suggests: $(field Suggests)"
 echo "$depends" | grep -q "qt6-base-dev\|libgtest\|libbenchmark" && fail "Depends names a build package: $depends"
 
 # --- Install into the scratch root.
@@ -42,6 +44,7 @@ dpkg_root --install "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log
 dpkg_root --status rivuly | grep -q '^Status: install ok installed$' || fail "not installed: $(dpkg_root --status rivuly)"
 
 expected="/usr/bin/rivuly
+/usr/libexec/xscreensaver/rivuly
 /usr/share/applications/rivuly.desktop
 /usr/share/doc/rivuly/copyright
 /usr/share/icons/hicolor/128x128/apps/rivuly.png
@@ -50,8 +53,10 @@ expected="/usr/bin/rivuly
 /usr/share/icons/hicolor/48x48/apps/rivuly.png
 /usr/share/icons/hicolor/64x64/apps/rivuly.png
 /usr/share/icons/hicolor/scalable/apps/rivuly.svg
+/usr/share/man/man6/rivuly-saver.6.gz
 /usr/share/man/man6/rivuly.6.gz
-/usr/share/metainfo/rivuly.metainfo.xml"
+/usr/share/metainfo/rivuly.metainfo.xml
+/usr/share/xscreensaver/config/rivuly.xml"
 files=$(cd "$root" && find . -type f ! -path './var/*' | sed 's|^\.||' | LC_ALL=C sort)
 [ "$files" = "$expected" ] || fail "installed files differ:
 $(printf '%s\n' "$expected" >"$work/expected"; printf '%s\n' "$files" | diff "$work/expected" - || true)"
@@ -65,7 +70,17 @@ LC_ALL=C readelf -S "$root/usr/bin/rivuly" 2>/dev/null | grep -q '\.debug_' && f
 missing=$(ldd "$root/usr/bin/rivuly" | grep 'not found' || true)
 [ -z "$missing" ] || fail "libraries missing: $missing"
 grep -q "MIT License" "$root/usr/share/doc/rivuly/copyright" || fail "copyright is not the licence"
-gzip -t "$root/usr/share/man/man6/rivuly.6.gz" || fail "the man page is no gzip file"
+for page in rivuly rivuly-saver; do
+    gzip -t "$root/usr/share/man/man6/$page.6.gz" || fail "the man page $page.6 is no gzip file"
+done
+# The screensaver, where the daemon looks for it, stripped like the window.
+saver="$root/usr/libexec/xscreensaver/rivuly"
+[ -x "$saver" ] || fail "/usr/libexec/xscreensaver/rivuly is not executable"
+LC_ALL=C readelf -S "$saver" 2>/dev/null | grep -q '\.debug_' && fail "the screensaver is not stripped"
+missing=$(ldd "$saver" | grep 'not found' || true)
+[ -z "$missing" ] || fail "the screensaver's libraries missing: $missing"
+grep -q '<command arg="--root"/>' "$root/usr/share/xscreensaver/config/rivuly.xml" ||
+    fail "the screensaver's settings do not run it with --root"
 cmp -s "$root/usr/share/metainfo/rivuly.metainfo.xml" "$build/assets/rivuly.metainfo.xml" ||
     fail "the installed metainfo is not the one built"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/rivuly.metainfo.xml" ||

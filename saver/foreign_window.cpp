@@ -1,0 +1,160 @@
+#include "saver/foreign_window.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace rivuly::saver {
+namespace {
+
+xcb_connection_t* Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+template <typename Reply>
+using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+const xcb_visualtype_t* FindVisual(const xcb_setup_t* setup, xcb_visualid_t id) {
+    for (auto screens = xcb_setup_roots_iterator(setup); screens.rem; xcb_screen_next(&screens))
+        for (auto depths = xcb_screen_allowed_depths_iterator(screens.data); depths.rem; xcb_depth_next(&depths))
+            for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals))
+                if (visuals.data->visual_id == id) return visuals.data;
+    return nullptr;
+}
+
+// Whether a window of this depth and visual keeps its pixels as 32-bit
+// words 0x00RRGGBB in our byte order, as a QImage of Format_RGB32 does.
+bool TakesRgb32(xcb_connection_t* c, std::uint8_t depth, xcb_visualid_t visualId) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const bool ourOrder = (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) ==
+                          (QSysInfo::ByteOrder == QSysInfo::LittleEndian);
+    bool words = false;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats))
+        if (formats.data->depth == depth) words = formats.data->bits_per_pixel == 32;
+    const xcb_visualtype_t* visual = FindVisual(setup, visualId);
+    return ourOrder && words && depth >= 24 && visual && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+           visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+}
+
+std::string Hex(xcb_window_t window) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(window));
+    return text;
+}
+
+} // namespace
+
+ForeignWindow::~ForeignWindow() {
+    if (c_ == nullptr) return;
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    xcb_free_gc(c_, gc_);
+    xcb_flush(c_);
+}
+
+xcb_window_t ForeignWindow::Root() {
+    xcb_connection_t* c = Connection();
+    return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : 0;
+}
+
+bool ForeignWindow::Open(xcb_window_t window, std::string& why) {
+    xcb_connection_t* c = Connection();
+    if (c == nullptr) {
+        why = "no X server to draw on";
+        return false;
+    }
+    const Owned<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr),
+                                                   &std::free);
+    const Owned<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr), &std::free);
+    if (!geometry || !attributes) {
+        why = "no window " + Hex(window) + " on the X server (BadWindow)";
+        return false;
+    }
+    if (!TakesRgb32(c, geometry->depth, attributes->visual)) {
+        why = "window " + Hex(window) + " is not a 24-bit true-colour window";
+        return false;
+    }
+    // Its size, its exposures and its end, on top of what Qt already
+    // listens for on it (the root window's changes).
+    const std::uint32_t events =
+        attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+    const xcb_void_cookie_t listen = xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &events);
+    if (xcb_generic_error_t* error = xcb_request_check(c, listen)) {
+        std::free(error);
+        why = "no window " + Hex(window) + " on the X server (BadWindow)";
+        return false;
+    }
+    c_ = c;
+    window_ = window;
+    depth_ = geometry->depth;
+    size_ = QSize(geometry->width, geometry->height);
+    gc_ = xcb_generate_id(c);
+    xcb_create_gc(c, gc_, window, 0, nullptr);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    return true;
+}
+
+void ForeignWindow::Show(const QImage& image, QRect rect) {
+    rect &= image.rect();
+    if (c_ == nullptr || rect.isEmpty()) return;
+    // In strips of rows, each within the server's longest request.
+    const auto row = static_cast<std::uint32_t>(rect.width()) * 4;
+    const std::uint32_t longest = xcb_get_maximum_request_length(c_) * 4 - 64;
+    const int rows = static_cast<int>(std::max<std::uint32_t>(1, longest / row));
+    const bool whole = rect.left() == 0 && rect.width() == image.width();
+    QImage strip;
+    for (int y = rect.top(); y <= rect.bottom(); y += rows) {
+        const int height = std::min(rows, rect.bottom() + 1 - y);
+        const uchar* data = image.constScanLine(y);
+        if (!whole) {
+            strip = image.copy(rect.left(), y, rect.width(), height);
+            data = strip.constBits();
+        }
+        xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(rect.width()),
+                      static_cast<std::uint16_t>(height), static_cast<std::int16_t>(rect.left()),
+                      static_cast<std::int16_t>(y), 0, depth_, row * static_cast<std::uint32_t>(height), data);
+    }
+    xcb_flush(c_);
+}
+
+bool ForeignWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7F) { // the high bit marks an event another client sent
+    case 0: {
+        // A drawing request that reached the window after its end.
+        const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+        if (error->resource_id != window_ && error->resource_id != gc_) return false;
+        if (Gone) Gone();
+        return true;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (configure->window != window_) return false;
+        const QSize size(configure->width, configure->height);
+        if (size != size_) {
+            size_ = size;
+            if (Resized) Resized(size);
+        }
+        return false;
+    }
+    case XCB_EXPOSE:
+        if (reinterpret_cast<const xcb_expose_event_t*>(event)->window == window_ && Exposed) Exposed();
+        return false;
+    case XCB_MAP_NOTIFY:
+        if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == window_ && Exposed) Exposed();
+        return false;
+    case XCB_DESTROY_NOTIFY:
+        if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_ && Gone) Gone();
+        return false;
+    default: return false;
+    }
+}
+
+} // namespace rivuly::saver
