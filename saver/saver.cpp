@@ -58,10 +58,10 @@ public:
         : options_(options), picture_(QImage(QStringLiteral(":/water.jpg")), size.width(), size.height()),
           timer_(kTickPeriod) {
         QObject::connect(&timer_, &PaceTimer::Timer, [this] { Tick(); });
-        swarm_.StartTimer = [this] { timer_.Start(); };
         swarm_.Blocked.fill(options.bounce);
         swarm_.Load(options.count);
         swarm_.SetNoise(options.jitter);
+        timer_.Start();
         sinceStart_.start();
     }
 
