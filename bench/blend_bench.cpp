@@ -75,6 +75,7 @@ HWY_AFTER_NAMESPACE();
 
 #include "hwy/targets.h"
 
+#include "bench/running_swarm.h"
 #include "model/blend_sums.h"
 #include "model/swarm.h"
 
@@ -94,12 +95,7 @@ constexpr int kWarmTicks = 40;
 const Swarm& RealRun(std::int64_t count) {
     static std::map<std::int64_t, Swarm> runs;
     auto found = runs.find(count);
-    if (found == runs.end()) {
-        Swarm swarm;
-        swarm.Load(std::to_string(count));
-        for (int t = 0; t < kWarmTicks; ++t) swarm.Tick(false);
-        found = runs.emplace(count, std::move(swarm)).first;
-    }
+    if (found == runs.end()) found = runs.emplace(count, rivuly::RunningSwarm(static_cast<int>(count), kWarmTicks)).first;
     return found->second;
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "render/picture_size.h"
 #include "ui/form1.h"
 #include "ui/pace_timer.h"
 
@@ -59,9 +60,10 @@ struct Tally {
 // the window's pace, doing nothing else.
 class BareWidget : public QWidget {
 public:
-    explicit BareWidget(Tally& tally) : tally_(tally), image_(621, 621, QImage::Format_RGB32) {
+    explicit BareWidget(Tally& tally)
+        : tally_(tally), image_(rivuly::kWindowPicture.width, rivuly::kWindowPicture.height, QImage::Format_RGB32) {
         image_.fill(QColor(90, 110, 130));
-        resize(621, 621);
+        resize(rivuly::kWindowPicture.width, rivuly::kWindowPicture.height);
         setAttribute(Qt::WA_OpaquePaintEvent);
         QObject::connect(&timer_, &rivuly::PaceTimer::Timer, this, [this] {
             tally_.Add(nanoseconds(0), nanoseconds(0));

@@ -170,15 +170,16 @@ find_window_once() {
     [ -n "$wid" ]
 }
 
-# app_alive: the program whose pid is in $app_pid still runs; one that has
-# ended but is not yet waited for (a zombie) does not. app_ended: the reverse.
+# app_alive [PID]: the process PID (by default the program, whose pid is in
+# $app_pid) still runs; one that has ended but is not yet waited for (a
+# zombie) does not. app_ended [PID]: the reverse.
 app_alive() {
-    app_state=$(sed -n 's/^State:[[:space:]]*//p' "/proc/${app_pid:-none}/status" 2>/dev/null) || return 1
+    app_state=$(sed -n 's/^State:[[:space:]]*//p' "/proc/${1:-${app_pid:-none}}/status" 2>/dev/null) || return 1
     case $app_state in
     "" | Z*) return 1 ;;
     esac
 }
-app_ended() { ! app_alive; }
+app_ended() { ! app_alive "$@"; }
 
 # close_by_alt_f4: closes the window $wid as a user would, with Alt+F4
 # through the window manager, and waits up to five seconds a try for the

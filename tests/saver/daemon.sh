@@ -15,7 +15,7 @@ built=$1
 . "$(dirname "$0")/saver_checks.sh"
 x_script saver_daemon import convert compare xscreensaver xscreensaver-command
 
-open_x_test saver_daemon
+open_x_session saver_daemon
 
 # A copy of the saver where the daemon's user can run it whatever the
 # build tree's place (under root's home, closed to others, on a fresh
@@ -60,7 +60,7 @@ saver_runs() { [ -n "$(saver_pids)" ]; }
 no_saver() { [ -z "$(saver_pids)" ]; }
 
 daemon_pid=""
-# At the exit the script's status goes on to close_x_test, which ends with it.
+# At the exit the script's status goes on to close_x_session, which ends with it.
 stop_all() {
     x_status=$?
     set +e
@@ -68,7 +68,7 @@ stop_all() {
     for pid in $(saver_pids); do kill "$pid" 2>/dev/null || true; done
     wait_for 50 no_saver
     (exit "$x_status")
-    close_x_test
+    close_x_session
 }
 trap stop_all EXIT
 

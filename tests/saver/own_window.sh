@@ -12,7 +12,7 @@ saver=$1
 . "$(dirname "$0")/saver_checks.sh"
 x_script saver_own_window import convert xwininfo
 
-open_x_test saver_own_window
+open_x_session saver_own_window
 start_app "$work/saver.log" "$saver" --count 300
 find_window 60 "$app_pid" || fail "no window titled Ривулы appeared"
 
@@ -47,7 +47,7 @@ wait_for 100 has_size 1280x1024 ||
 wait_for 300 water_to_the_edges 1280x1024 || fail "in full screen the water does not reach the edges"
 
 xdotool key Escape
-wait_for 100 saver_ended "$app_pid" || fail "Esc did not end the program within ten seconds"
+wait_for 100 app_ended "$app_pid" || fail "Esc did not end the program within ten seconds"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""

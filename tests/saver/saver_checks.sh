@@ -13,14 +13,11 @@ looks_like_water() {
 # shows_water WINDOW SHOT: a screenshot of WINDOW, taken into SHOT, shows the water.
 shows_water() { import -window "$1" "$2" 2>/dev/null && looks_like_water "$2"; }
 
-# saver_ended PID: the process has ended (or is a zombie waiting for its parent).
-saver_ended() { ! kill -0 "$1" 2>/dev/null || grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
-
 # end_saver PID TENTHS WHAT: sends SIGTERM and waits up to TENTHS tenths of
 # a second for the end, which must have status 0.
 end_saver() {
     kill -TERM "$1"
-    wait_for "$2" saver_ended "$1" || fail "$3: still running $(($2 / 10)) s after SIGTERM"
+    wait_for "$2" app_ended "$1" || fail "$3: still running $(($2 / 10)) s after SIGTERM"
     end_status=0
     wait "$1" || end_status=$?
     [ "$end_status" -eq 0 ] || fail "$3: ended with status $end_status after SIGTERM"

@@ -16,7 +16,7 @@ saver=$1
 . "$(dirname "$0")/saver_checks.sh"
 x_script saver_window_ids import convert xev
 
-open_x_test saver_window_ids
+open_x_session saver_window_ids
 
 # A fresh white window for each case to draw on: xev's.
 target_pid=""
@@ -31,8 +31,8 @@ new_target() {
     looks_like_water_not() { ! shows_water "$target" "$work/$1-before.png"; }
     looks_like_water_not "$1" || fail "$1: the fresh window already shows water"
 }
-# At the exit the script's status goes on to close_x_test, which ends with it.
-trap 'x_status=$?; set +e; kill "$target_pid" 2>/dev/null; (exit "$x_status"); close_x_test' EXIT
+# At the exit the script's status goes on to close_x_session, which ends with it.
+trap 'x_status=$?; set +e; kill "$target_pid" 2>/dev/null; (exit "$x_status"); close_x_session' EXIT
 
 # A window id that no window has: within the ids of a client that never connected.
 nowhere=0x7ffffff
@@ -72,7 +72,7 @@ echo "$cases" | while IFS='|' read -r name variable arguments status message; do
         end_saver "$pid" 50 "$name"
         [ ! -s "$log" ] || fail "$name: said $(cat "$log")"
     else
-        wait_for 300 saver_ended "$pid" ||
+        wait_for 300 app_ended "$pid" ||
             { kill "$pid" 2>/dev/null; fail "$name: still running, status $status expected"; }
         got=0
         wait "$pid" || got=$?
@@ -96,7 +96,7 @@ QT_QPA_PLATFORM=xcb "$saver" --count 2000 --window-id "$target" >"$work/destroye
 app_pid=$!
 wait_for 300 shows_water "$target" "$work/destroyed.png" || fail "destroyed: the window shows no water"
 xdotool windowclose "$target" 2>/dev/null || kill "$target_pid"
-wait_for 100 saver_ended "$app_pid" || fail "destroyed: still running ten seconds after its window went"
+wait_for 100 app_ended "$app_pid" || fail "destroyed: still running ten seconds after its window went"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
@@ -121,7 +121,7 @@ QT_QPA_PLATFORM=xcb "$saver" --count 500 --window-id "$target" >"$work/server_go
 app_pid=$!
 wait_for 300 shows_water "$target" "$work/server_gone.png" || fail "server_gone: the window shows no water"
 stop_x_session
-wait_for 100 saver_ended "$app_pid" || fail "server_gone: still running ten seconds after the X server ended"
+wait_for 100 app_ended "$app_pid" || fail "server_gone: still running ten seconds after the X server ended"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""

@@ -19,7 +19,7 @@ cpus=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',' 
     awk -F- '{ last = NF > 1 ? $2 : $1; for (c = $1; c <= last; ++c) print c }' | tail -n 2 | paste -sd, -)
 [ -n "$cpus" ] || fail "no cores to pin the program to"
 
-open_x_test never_waits
+open_x_session never_waits
 QT_QPA_PLATFORM=xcb "$latency" 32767 3 after-frame -- taskset -c "$cpus" "$rivuly" >"$work/latency.log" 2>&1 ||
     fail "window-latency failed: $(tail -n 1 "$work/latency.log")"
 cat "$work/latency.log"

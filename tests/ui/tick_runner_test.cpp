@@ -86,8 +86,8 @@ TEST_P(TickRunnerHandOver, FramesAndStatesAsOnOneThread) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, TickRunnerHandOver, testing::Values(
     HandOverCase{"drawn_as_the_lines_come", 40, RasterSurface::kOneThread},
-    HandOverCase{"kept_and_drawn_in_runs", 300, {4, 0, 256, SIZE_MAX}},
-    HandOverCase{"walked_on_the_workers", 300, {4, 0, 256, 512}}),
+    HandOverCase{"kept_and_drawn_in_runs", 300, {.runs = 4, .threadsFrom = 0, .leastRun = 256, .walkFrom = SIZE_MAX}},
+    HandOverCase{"walked_on_the_workers", 300, {.runs = 4, .threadsFrom = 0, .leastRun = 256, .walkFrom = 512}}),
     [](const testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
 
 // Start hands the tick over and returns: the tick's end is told on another
