@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "render/line_canvas.h"
+#include "render/picture_size.h"
 #include "render/surface.h"
 
 namespace rivuly::saver {
@@ -30,7 +31,7 @@ struct Placement {
 class WindowPicture : public Surface {
 public:
     // `photo` is the water; the background colour shows where it does not reach.
-    explicit WindowPicture(QImage photo, int width = 621, int height = 621);
+    explicit WindowPicture(QImage photo, int width = kWindowPicture.width, int height = kWindowPicture.height);
     WindowPicture(const WindowPicture&) = delete;
     WindowPicture& operator=(const WindowPicture&) = delete;
 
