@@ -2,8 +2,10 @@
 # The screensaver under Debian's own daemon, xscreensaver, in a virtual X
 # server, with a settings file that lists it alone: -activate shows the
 # water with the swarm, two screenshots a second apart both show it, with
-# tails that moved between them; -deactivate ends the program within a
-# second, and no process of it is left. The daemon launches no screensaver
+# tails that moved between them; -deactivate ends the program, and no
+# process of it is left. The end is given ten seconds: the program ends once
+# the tick under way is done, and a sanitized build's tick on a busy machine
+# takes a good part of a second. The daemon launches no screensaver
 # for root, so under root the daemon and its screensaver run as nobody.
 #
 #   daemon.sh SAVER
@@ -86,5 +88,5 @@ moved=$(compare -metric AE "$work/first.png" "$work/second.png" null: 2>&1 || tr
 [ "${moved%% *}" -gt 200 ] 2>/dev/null || fail "the tails did not move in a second: $moved pixels changed"
 
 as_daemon xscreensaver-command -deactivate >>"$work/command.log" 2>&1 || fail "xscreensaver-command -deactivate failed"
-wait_for 10 no_saver || fail "a second after -deactivate the saver still runs: $(saver_pids)"
+wait_for 100 no_saver || fail "ten seconds after -deactivate the saver still runs: $(saver_pids)"
 echo "saver_daemon: the daemon showed the swarm, its tails moved, and -deactivate ended it"
