@@ -58,41 +58,33 @@ void BlendOnOneThread(const BlendColumns& c) {
     }
 }
 
-// The edges of the hand-overs to the workers and back, for ThreadSanitizer
-// (tsan_edges.h), at addresses a task finds before it reads anything of its
-// own: oneTBB hands a task's memory on out of ThreadSanitizer's sight, so a
-// task's first read of its captures would look unguarded.
-char forkEdge = 0;
-char joinEdge = 0;
+// The hand-overs to the workers and back, for ThreadSanitizer (tsan_edges.h).
+TsanEdges edges;
 
 void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns, BlendScratch& scratch,
                            std::size_t span) {
     const std::size_t n = swimmers.size();
     RunTileWavefront(columns, scratch.Waiting(BlendSquareCount(n, span)), span);
-    HandOver(&forkEdge);
+    HandOut(edges);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
-                      [&](const tbb::blocked_range<std::size_t>& rows) {
-                          TakeOver(&forkEdge);
+                      Handed<edges>([&](const tbb::blocked_range<std::size_t>& rows) {
                           CopyBack(swimmers, columns, rows.begin(), rows.end());
-                          HandOver(&joinEdge);
-                      });
-    TakeOver(&joinEdge);
+                      }));
+    TakeBack(edges);
 }
 
 // The pass over threads row by row, every pair's weight computed twice: each
 // row reads only the copies in `columns`, and writes only its own swimmer's
 // sums.
 void BlendRowsOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns) {
-    HandOver(&forkEdge);
+    HandOut(edges);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, swimmers.size(), kRowsPerTask),
-                      [&](const tbb::blocked_range<std::size_t>& rows) {
-                          TakeOver(&forkEdge);
+                      Handed<edges>([&](const tbb::blocked_range<std::size_t>& rows) {
                           BlendRows(columns, rows.begin(), rows.end());
                           CopyBack(swimmers, columns, rows.begin(), rows.end());
-                          HandOver(&joinEdge);
-                      },
+                      }),
                       tbb::simple_partitioner());
-    TakeOver(&joinEdge);
+    TakeBack(edges);
 }
 
 } // namespace

@@ -13,12 +13,8 @@ namespace rivuly {
 
 namespace {
 
-// The edges of the hand-overs to the workers and back, for ThreadSanitizer
-// (tsan_edges.h), at addresses a task finds before it reads anything of its
-// own: oneTBB hands a task's memory on out of ThreadSanitizer's sight, so a
-// task's first read of its captures would look unguarded.
-char forkEdge = 0;
-char joinEdge = 0;
+// The hand-overs to the workers and back, for ThreadSanitizer (tsan_edges.h).
+TsanEdges edges;
 
 // One tile: the one between the blocks from t0 and from j0 (j0 < t0), and
 // the next ones of the row block as far as `hooks` let it, or a block's own
@@ -68,13 +64,10 @@ public:
     }
 
     void Run() {
-        HandOver(&forkEdge);
-        tasks_.run([this] {
-            TakeOver(&forkEdge);
-            RunFrom(0, 0);
-        });
+        HandOut(edges);
+        tasks_.run(Handed<edges>([this] { RunFrom(0, 0); }));
         tasks_.wait();
-        TakeOver(&joinEdge);
+        TakeBack(edges);
     }
 
 private:
@@ -88,11 +81,8 @@ private:
     // Starts square (t, j) as a task of its own once it is ready.
     void Tell(std::size_t t, std::size_t j) {
         if (t < spans_ && Ready(t, j)) {
-            HandOver(&forkEdge);
-            tasks_.run([this, t, j] {
-                TakeOver(&forkEdge);
-                RunFrom(t, j);
-            });
+            HandOut(edges);
+            tasks_.run(Handed<edges>([this, t, j] { RunFrom(t, j); }));
         }
     }
 
@@ -159,7 +149,6 @@ private:
             t = tt;
             j = tj;
         }
-        HandOver(&joinEdge);
     }
 
     const BlendColumns& columns_;
