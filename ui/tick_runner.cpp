@@ -17,9 +17,9 @@ namespace {
 
 int Cores() { return tbb::info::default_concurrency(); }
 
-// Where a tick's start is handed over: at a fixed address, so that the task
-// takes it before it reads anything it was given.
-const char startEdge = 0;
+// The hand-over of a tick's start to the workers, for ThreadSanitizer
+// (tsan_edges.h): what the window's thread wrote, for the task.
+TsanEdges startEdges;
 
 } // namespace
 
@@ -50,12 +50,11 @@ bool TickRunner::Start(bool pinFirst, bool threeD) {
         std::lock_guard lock(mutex_);
         running_ = true;
     }
-    HandOver(&startEdge); // what the window's thread wrote, for the workers
+    HandOut(startEdges);
     const bool shared = static_cast<std::size_t>(swarm_.Count()) >= kThreadedBlendFrom;
-    (shared ? workers_->all : workers_->one).enqueue([this, pinFirst, threeD] {
-        TakeOver(&startEdge);
+    (shared ? workers_->all : workers_->one).enqueue(Handed<startEdges>([this, pinFirst, threeD] {
         Run(pinFirst, threeD);
-    });
+    }));
     return true;
 }
 
