@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,10 +32,16 @@ namespace rivuly::saver {
 namespace {
 
 // The ending signals reach the event loop through a pipe: a handler may
-// only write to it, and the loop reads it as it reads the X server.
+// only write to it, and the loop reads it as it reads the X server. A tick
+// of a large swarm holds the loop for a long time (seconds at the largest
+// count on few cores), and the saver keeps nothing: a signal that comes
+// during a tick ends the process there and then.
 int signalPipe[2] = {-1, -1};
+std::atomic<bool> ticking = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnSignal(int) {
+    if (ticking.load()) _exit(0);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
 }
@@ -80,12 +87,14 @@ public:
 
 private:
     void Tick() {
+        ticking = true;
         if (options_.restart > 0 && sinceStart_.elapsed() >= qint64{options_.restart} * 1000) {
             swarm_.Rebuild(options_.count);
             sinceStart_.start();
         }
         swarm_.Tick(false);
         Draw(swarm_, options_.threeD, picture_);
+        ticking = false;
         Show();
     }
 

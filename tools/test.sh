@@ -12,9 +12,9 @@
 # lower priority, so they take up the cores the plain build and the suite
 # leave idle; they share one pool of as many compile jobs as there are cores
 # (one make jobserver), at one priority: each has a compile of the kernel
-# that takes minutes, and the longest of them is the fuzz build's. The two
-# stages that take a fixed time run beside the others: the soak beside the
-# ASan stage, the fuzzing beside the ThreadSanitizer one. Each stage prints
+# that takes minutes, and the longest of them is the fuzz build's. The
+# fuzzing, which takes a fixed time, runs beside the ThreadSanitizer stage;
+# the soak runs last, alone. Each stage prints
 # its time as it ends. The first failure stops the run with a non-zero
 # status, and whatever runs in the background with it.
 set -eu
@@ -111,10 +111,6 @@ passed "build"
 ctest --preset default -j "$jobs"
 passed "suite"
 
-# A minute of random input in the real window, from a fixed seed so that a
-# run repeats the last one's input (tools/soak.sh by hand draws a new seed).
-beside soak tools/soak.sh 60 build/rivuly 3
-
 await_build asan
 ctest --preset asan -j "$jobs"
 passed "asan"
@@ -136,5 +132,12 @@ await_build tsan
 ctest --preset tsan -j "$jobs"
 passed "tsan"
 
-collect soak
 collect fuzz
+
+# A minute of random input in the real window, from a fixed seed so that a
+# run repeats the last one's input (tools/soak.sh by hand draws a new seed).
+# It runs alone: beside a sanitized suite on two cores, the window's ticks
+# and the suite's real-window tests would starve each other of time.
+last=$(date +%s)
+tools/soak.sh 60 build/rivuly 3
+passed "soak"

@@ -103,9 +103,10 @@ app_pid=""
 [ "$status" -eq 0 ] || fail "destroyed: status $status; said $(cat "$work/destroyed.log")"
 
 # SIGTERM while the largest swarm ticks and draws, frame after frame: the
-# program ends, status 0, once the tick under way is over. A sanitized
-# build's tick of 32,767 swimmers on two busy cores takes seconds: a minute
-# is the limit of a program that missed the signal, not a measure of speed.
+# program ends, status 0, without waiting for the tick under way (a
+# sanitized build's tick of 32,767 swimmers on two busy cores takes tens of
+# seconds). A minute is the limit of a program that missed the signal, not
+# a measure of speed.
 new_target largest
 QT_QPA_PLATFORM=xcb "$saver" --count 32767 --3d --window-id "$target" >"$work/largest.log" 2>&1 &
 app_pid=$!
