@@ -15,6 +15,11 @@
 //                        the kernel and its floor with the instruction set
 //                        pinned to T, for every T this machine has (AVX3,
 //                        AVX2, SSE4, ...): each width against its own floor
+//   BM_BlendOneThreadBaseline_T/4096
+//                        with RIVULY_BENCH_BASELINE (bench/CMakeLists.txt),
+//                        another tree's pass, pinned alike, in the same
+//                        process: after a check that it gives this tree's
+//                        bits on the benchmark's state
 //
 // Highway compiles the floor once per instruction set, by including this
 // file again for each; the benchmarks themselves are in the HWY_ONCE part.
@@ -66,6 +71,7 @@ HWY_AFTER_NAMESPACE();
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +81,7 @@ HWY_AFTER_NAMESPACE();
 
 #include "hwy/targets.h"
 
+#include "bench/blend_baseline.h"
 #include "bench/running_swarm.h"
 #include "model/blend_sums.h"
 #include "model/swarm.h"
@@ -163,6 +170,24 @@ void BM_BlendOneThread(benchmark::State& state) {
     RunPass(state, [&](std::vector<Swimmer>& s) { rivuly::BlendSums(s, scratch, rivuly::BlendThreads::kOne); });
 }
 
+#ifdef RIVULY_BENCH_BASELINE
+void BM_BlendOneThreadBaseline(benchmark::State& state) {
+    if (BaselineSwimmerSize() != sizeof(Swimmer)) {
+        state.SkipWithError("the baseline's swimmer is not this tree's");
+        return;
+    }
+    std::vector<Swimmer> ours = PassInput(state.range(0)), theirs = ours;
+    rivuly::BlendScratch scratch;
+    rivuly::BlendSums(ours, scratch, rivuly::BlendThreads::kOne);
+    BaselineBlendOneThread(theirs.data(), theirs.size());
+    if (std::memcmp(ours.data(), theirs.data(), ours.size() * sizeof(Swimmer)) != 0) {
+        state.SkipWithError("the baseline's pass gives other bits than this tree's");
+        return;
+    }
+    RunPass(state, [](std::vector<Swimmer>& s) { BaselineBlendOneThread(s.data(), s.size()); });
+}
+#endif
+
 void BM_BlendLiteral(benchmark::State& state) {
     RunPass(state, [](std::vector<Swimmer>& s) { rivuly::BlendSumsPlain(s); });
 }
@@ -225,6 +250,12 @@ const bool kPinned = [] {
         benchmark::RegisterBenchmark(("BM_SqrtDivFloor_" + name).c_str(), Pinned<BM_SqrtDivFloor>, target)
             ->Arg(4096)
             ->Unit(benchmark::kMillisecond);
+#ifdef RIVULY_BENCH_BASELINE
+        benchmark::RegisterBenchmark(("BM_BlendOneThreadBaseline_" + name).c_str(), Pinned<BM_BlendOneThreadBaseline>,
+                                     target)
+            ->Arg(4096)
+            ->Unit(benchmark::kMillisecond);
+#endif
     }
     return true;
 }();
