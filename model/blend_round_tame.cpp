@@ -1,5 +1,6 @@
-// The tame rounding of the kernel (blend_weight-inl.h) on its own, for the
-// tests to hold it to the conversion, compiled once per instruction set:
+// The tame rounding of the kernel (blend_weight-inl.h) on its own, as each
+// instruction set runs it, for the tests to hold it to the conversion,
+// compiled once per instruction set:
 // Highway includes this file again for each, and the part in HWY_ONCE,
 // compiled once, dispatches to the widest the machine has.
 
@@ -21,7 +22,7 @@ void RoundTame(const double* in, double* out, std::size_t n) {
         HWY_ALIGN double part[hn::MaxLanes(D())] = {};
         const std::size_t count = n - i < lanes ? n - i : lanes;
         for (std::size_t l = 0; l < count; ++l) part[l] = in[i + l];
-        hn::Store(RoundNormalToSingle(hn::Load(d, part)), d, part);
+        hn::Store(RoundSum<kTame>(hn::Load(d, part)), d, part);
         for (std::size_t l = 0; l < count; ++l) out[i + l] = part[l];
     }
 }

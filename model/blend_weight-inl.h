@@ -67,9 +67,18 @@ HWY_INLINE V RoundNormalToSingle(V v) {
     return hn::Sub(c, hn::Sub(c, v));
 }
 
+// Whether the kernel rounds by Veltkamp's split where it may. On vectors of
+// two doubles the conversions to single and back are the cheaper way: the
+// split's two subtractions take the adders, which the pass is short of,
+// where a conversion of two lanes does not (docs/performance.md, "The pass
+// on AVX2, SSE4 and SSSE3"). Wider vectors and one lane keep the split.
+constexpr bool kSplitRounds = hn::MaxLanes(D()) != 2;
+
+// The rounding of a sum in mode kMode, the tame one included: its bits are
+// the conversion's in every mode.
 template <int kMode>
 HWY_INLINE V RoundSum(V v) {
-    if constexpr (kMode == kTame) {
+    if constexpr (kMode == kTame && kSplitRounds) {
         return RoundNormalToSingle(v);
     } else {
         return RoundToSingle(v);
@@ -95,9 +104,16 @@ HWY_INLINE V Distance(V dx, V dy) {
 // clamped and cubed, as in the plain loop. The inputs are finite, so r is
 // never NaN and Max clamps as the comparison does. r is never negative, and
 // every r below the smallest normal single ends below 1 however it is
-// rounded, so the clamp makes RoundNormalToSingle exact here in every mode.
+// rounded, so the clamp makes RoundNormalToSingle exact here in every mode;
+// r never passes the largest single (Distance), so the conversion is exact
+// too.
 HWY_INLINE V ClampedCube(V r) {
-    r = hn::Max(RoundNormalToSingle(r), hn::Set(D(), 1.0));
+    if constexpr (kSplitRounds) {
+        r = RoundNormalToSingle(r);
+    } else {
+        r = RoundToSingle(r);
+    }
+    r = hn::Max(r, hn::Set(D(), 1.0));
     return hn::Mul(hn::Mul(r, r), r);
 }
 
