@@ -28,11 +28,11 @@ void BM_SaverFrame(benchmark::State& state) {
     for (int n = 0; n < kTicks; ++n) swarm.Tick(false);
     rivuly::saver::WindowPicture picture(QImage(QStringLiteral(RIVULY_WATER)), static_cast<int>(state.range(0)),
                                          static_cast<int>(state.range(1)));
-    rivuly::Draw(swarm, options.threeD, picture);
+    picture.Draw(swarm, options.threeD);
     for (auto _ : state) {
         swarm.Tick(false);
-        rivuly::Draw(swarm, options.threeD, picture);
-        benchmark::DoNotOptimize(picture.TakeChanges());
+        picture.Draw(swarm, options.threeD);
+        benchmark::DoNotOptimize(picture.TakeChangedRect());
     }
 }
 

@@ -78,11 +78,11 @@ public:
     void Resize(QSize size) {
         if (size.isEmpty() || size == picture_.Image().size()) return;
         picture_.Resize(size.width(), size.height());
-        Draw(swarm_, options_.threeD, picture_);
+        picture_.Draw(swarm_, options_.threeD);
         Show();
     }
     void Show() {
-        if (Changed) Changed(picture_.TakeChanges());
+        if (Changed) Changed(picture_.TakeChangedRect());
     }
 
 private:
@@ -93,7 +93,7 @@ private:
             sinceStart_.start();
         }
         swarm_.Tick(false);
-        Draw(swarm_, options_.threeD, picture_);
+        picture_.Draw(swarm_, options_.threeD);
         ticking = false;
         Show();
     }
