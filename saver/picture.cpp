@@ -81,8 +81,7 @@ void WindowPicture::Draw(const Swarm& swarm, bool threeD) {
     surface_->Finish();
 }
 
-QRect WindowPicture::TakeChangedRect() {
-    const Tiles& tiles = TakeChanges();
+QRect WindowPicture::Around(const Tiles& tiles) const {
     if (tiles.all) return image_.rect();
     QRect changes;
     tiles.ForEachStretch([&changes](int left, int top, int width, int height) {

@@ -42,7 +42,9 @@ public:
     /// (after a resize, all of them).
     const Tiles& TakeChanges() { return surface_->TakeChangedTiles(); }
     /// The same, as one rectangle around them all.
-    QRect TakeChangedRect();
+    QRect TakeChangedRect() { return Around(TakeChanges()); }
+    /// One rectangle around `tiles`, tiles of this picture.
+    QRect Around(const Tiles& tiles) const;
     /// The surface the frames are drawn on, in the window's pixels.
     CanvasSurface& Lines() { return *surface_; }
     void SetSharing(LineCanvas::Sharing sharing) { surface_->SetSharing(sharing); }
