@@ -45,8 +45,6 @@ public:
     QRect TakeChangedRect() { return Around(TakeChanges()); }
     /// One rectangle around `tiles`, tiles of this picture.
     QRect Around(const Tiles& tiles) const;
-    /// The surface the frames are drawn on, in the window's pixels.
-    CanvasSurface& Lines() { return *surface_; }
     void SetSharing(LineCanvas::Sharing sharing) { surface_->SetSharing(sharing); }
 
 private:
