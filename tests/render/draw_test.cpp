@@ -630,6 +630,40 @@ TEST_P(FastWalkOnEveryTarget, IssuesThePlainWalksOperationsByEveryMap) {
     }
 }
 
+// Each map's own edges of the pixel range: tails that sit on the last
+// single that fits and the first that does not, on each axis and side.
+TEST_P(FastWalkOnEveryTarget, LeavesOutWhatEachMapCannotFit) {
+    for (const PixelMap& map : kMaps) {
+        for (const int shift : {0, 1}) {
+            const rivuly::FittingRange range = rivuly::FittingRangeOf(map, shift);
+            const float edges[4][2] = {{range.lowestX, range.highestX},
+                                       {range.highestX, range.lowestX},
+                                       {range.lowestY, range.highestY},
+                                       {range.highestY, range.lowestY}};
+            Swarm swarm;
+            ASSERT_EQ(swarm.Rebuild("8"), rivuly::CountReading::kAccepted);
+            for (int i = 0; i < 8; ++i) {
+                const float edge = edges[i % 4][0];
+                const float beyond = std::nextafter(edge, edge < edges[i % 4][1] ? -kInf : kInf);
+                for (int age = 0; age < rivuly::Tail::kLength; ++age) {
+                    // Pairs of equal points, so that a segment joins them, then a
+                    // step over the edge; half the swimmers start beyond it.
+                    const float v = (age / 2 + i / 4) % 2 ? beyond : edge;
+                    swarm.Tail().At(age, i) = i % 4 < 2 ? TailPoint{v, 50} : TailPoint{50, v};
+                }
+            }
+            RecordingSurface fastSurface, plainSurface;
+            for (const bool threeD : {true, false}) {
+                Draw(swarm, threeD, fastSurface, map);
+                DrawPlain(swarm, threeD, plainSurface, map);
+            }
+            EXPECT_FALSE(plainSurface.Lines().empty()) << "scale " << map.scale;
+            ASSERT_TRUE(SameOperations(fastSurface.Operations(), plainSurface.Operations()))
+                << "scale " << map.scale << " shift " << shift;
+        }
+    }
+}
+
 TEST(FastWalk, TheFittingRangeEndsWhereThePixelsStopFitting) {
     for (const PixelMap& map : kMaps) {
         for (const int shift : {0, 1}) {
