@@ -114,18 +114,12 @@ void ForeignWindow::Show(const QImage& image, QRect rect) {
 void ForeignWindow::Show(const QImage& image, const Tiles& changes) {
     if (changes.all) return Show(image, image.rect());
     if (c_ == nullptr) return;
-    // A request per tile row, from its first changed tile to its last: the
-    // server spends far more on a request than on the pixels of a few
-    // unchanged tiles between two stretches.
-    QRect band;
-    changes.ForEachStretch([this, &image, &band](int left, int top, int width, int height) {
-        if (!band.isEmpty() && band.top() != top) {
-            Put(image, band & image.rect());
-            band = QRect();
-        }
-        band |= QRect(left, top, width, height);
+    // A request per stretch of changed tiles: fewer pixels to copy and to
+    // send than a tile row's from its first changed tile to its last, and
+    // on a busy 1,920 x 1,080 screen less work for the X server too.
+    changes.ForEachStretch([this, &image](int left, int top, int width, int height) {
+        Put(image, QRect(left, top, width, height) & image.rect());
     });
-    Put(image, band & image.rect());
     xcb_flush(c_);
 }
 
