@@ -28,13 +28,28 @@ void BM_SaverFrame(benchmark::State& state) {
     for (int n = 0; n < kTicks; ++n) swarm.Tick(false);
     rivuly::saver::WindowPicture picture(QImage(QStringLiteral(RIVULY_WATER)), static_cast<int>(state.range(0)),
                                          static_cast<int>(state.range(1)));
-    rivuly::Draw(swarm, options.threeD, picture);
+    picture.Draw(swarm, options.threeD);
     for (auto _ : state) {
         swarm.Tick(false);
-        rivuly::Draw(swarm, options.threeD, picture);
-        benchmark::DoNotOptimize(picture.TakeChanges());
+        picture.Draw(swarm, options.threeD);
+        benchmark::DoNotOptimize(picture.TakeChangedRect());
     }
 }
+
+// The tick alone, as BM_SaverFrame runs it: what the frame comes on top of.
+// Argument: swimmers.
+void BM_SaverTick(benchmark::State& state) {
+    const rivuly::saver::Options options;
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                              static_cast<std::size_t>(std::max(1, tbb::info::default_concurrency() / 2)));
+    rivuly::Swarm swarm;
+    swarm.Load(std::to_string(state.range(0)));
+    swarm.SetNoise(options.jitter);
+    for (int n = 0; n < kTicks; ++n) swarm.Tick(false);
+    for (auto _ : state) swarm.Tick(false);
+}
+
+BENCHMARK(BM_SaverTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK(BM_SaverFrame)
     ->Args({1920, 1080, 1000})

@@ -3,6 +3,8 @@
 #include "render/line_raster.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "render/exact_division.h"
@@ -37,19 +39,13 @@ void FillBoxPlain(const Segment& s, std::uint32_t color, const PixelRows& rows) 
             if (Covers(s, px, py)) rows.pixels[py * rows.stride + px] = color;
 }
 
-// The pixels of every short segment, as one run per row. A segment's pixels
-// depend only on its pen's width and on where its end lies from its start, so
-// the runs of the many short segments of a frame are worked out once, by the
-// row-by-row drawing below, and then only shifted into place.
+// The pixels of every short segment of some widths, as one run per row. A
+// segment's pixels depend only on its pen's width and on where its end lies
+// from its start, so the runs of the many short segments of a frame are
+// worked out once, by the row-by-row drawing below, and then only shifted
+// into place.
 class Shapes {
 public:
-    // End within this many pixels of the start on each axis: all but a few
-    // segments of a running swarm's frame, whose tails step about 2 to 8
-    // pixels a tick.
-    static constexpr int kReach = 9;
-    static constexpr int kMaxWidth = 11; // widths up to this; 1 stands for every thin width
-    static constexpr int kSide = 2 * kReach + 1;
-
     struct Run {
         std::int8_t from; // columns from the start's
         std::int8_t to;
@@ -60,17 +56,24 @@ public:
         std::uint32_t first = 0;
     };
 
-    Shapes() : shapes_(static_cast<std::size_t>((kMaxWidth + 1) * kSide * kSide)) {
-        Sketch sketch;
-        for (int w = 1; w <= kMaxWidth; ++w)
-            for (int ey = -kReach; ey <= kReach; ++ey)
-                for (int ex = -kReach; ex <= kReach; ++ex) Make(w, ex, ey, sketch);
+    // Widths `least` to `most` (1 stands for every thin width), the end
+    // within `reach` pixels of the start on each axis.
+    /* 1 <= least <= most, reach + most < 100 */
+    Shapes(int least, int most, int reach)
+        : least_(least), most_(most), reach_(reach), side_(2 * reach + 1),
+          shapes_(static_cast<std::size_t>((most - least + 1) * side_ * side_)) {
+        Sketch sketch(reach, most);
+        for (int w = least; w <= most; ++w)
+            for (int ey = -reach; ey <= reach; ++ey)
+                for (int ex = -reach; ex <= reach; ++ex) Make(w, ex, ey, sketch);
     }
 
     // The shape of a short segment kept as runs, or null.
     const Shape* Find(const Segment& s) const {
-        if (s.width > kMaxWidth || Abs(i64{s.x1} - s.x0) > kReach || Abs(i64{s.y1} - s.y0) > kReach) return nullptr;
-        const Shape& shape = shapes_[Index(s.width, s.x1 - s.x0, s.y1 - s.y0)];
+        const int w = std::max(s.width, 1);
+        if (w < least_ || w > most_ || Abs(i64{s.x1} - s.x0) > reach_ || Abs(i64{s.y1} - s.y0) > reach_)
+            return nullptr;
+        const Shape& shape = shapes_[Index(w, s.x1 - s.x0, s.y1 - s.y0)];
         return shape.rows < 0 ? nullptr : &shape;
     }
     const Run* Runs(const Shape& shape) const { return runs_.data() + shape.first; }
@@ -79,21 +82,22 @@ private:
     // A picture that holds any short segment drawn from its middle, with
     // room to spare on every side: no pixel of it is clipped.
     struct Sketch {
-        static constexpr int kMiddle = kReach + kMaxWidth + 1;
-        static constexpr int kSize = 2 * kMiddle + 1;
-        std::uint32_t pixels[kSize * kSize] = {};
-        PixelRows Rows() { return {pixels, kSize, kSize, 0, kSize - 1}; }
+        Sketch(int reach, int most) : middle(reach + most + 1), size(2 * middle + 1), pixels(size * size) {}
+        int middle;
+        int size;
+        std::vector<std::uint32_t> pixels;
+        PixelRows Rows() { return {pixels.data(), size, size, 0, size - 1}; }
     };
 
-    static std::size_t Index(int width, int ex, int ey) {
-        return static_cast<std::size_t>((std::max(width, 1) * kSide + ey + kReach) * kSide + ex + kReach);
+    std::size_t Index(int width, int ex, int ey) const {
+        return static_cast<std::size_t>(((width - least_) * side_ + ey + reach_) * side_ + ex + reach_);
     }
 
     // The segment is drawn on the sketch the way any other is, and its rows
     // read back and rubbed out. (The line raster test holds every shape to
     // the rule, pixel for pixel.)
     void Make(int w, int ex, int ey, Sketch& sketch) {
-        constexpr int m = Sketch::kMiddle;
+        const int m = sketch.middle;
         const Segment s{m, m, m + ex, m + ey, w};
         if (w <= 1) FillThin(s, 1, sketch.Rows());
         else FillWide(s, 1, sketch.Rows());
@@ -102,7 +106,7 @@ private:
         bool single = true;
         int top = 0;
         for (int py = std::min(0, ey) - reach; py <= std::max(0, ey) + reach; ++py) {
-            std::uint32_t* row = sketch.pixels + (m + py) * Sketch::kSize + m;
+            std::uint32_t* row = sketch.pixels.data() + (m + py) * sketch.size + m;
             int from = 1, to = 0;
             for (int px = std::min(0, ex) - reach; px <= std::max(0, ex) + reach; ++px) {
                 if (row[px] == 0) continue;
@@ -123,18 +127,37 @@ private:
         runs_.insert(runs_.end(), rows.begin(), rows.end());
     }
 
+    int least_, most_, reach_, side_;
     std::vector<Shape> shapes_;
     std::vector<Run> runs_;
 };
 
+// The window's frames: widths up to 11, ends within 9 pixels, all but a few
+// segments of a running swarm's frame, whose tails step about 2 to 8 pixels
+// a tick. Made at the first fill.
 const Shapes& TheShapes() {
-    static const Shapes shapes;
+    static const Shapes shapes(1, 11, 9);
     return shapes;
 }
 
+// A frame at a larger picture's pixels (the screensaver's), whose pens and
+// steps grow with it: widths up to 32, ends within 16 pixels, each width's
+// shapes made at the first fill that asks for them, on whichever thread.
+constexpr int kWideMost = 32;
+constexpr int kWideReach = 16;
+const Shapes* WideShapes(int width) {
+    if (width > kWideMost) return nullptr;
+    static std::once_flag made[kWideMost + 1];
+    static std::unique_ptr<const Shapes> shapes[kWideMost + 1];
+    const auto w = static_cast<std::size_t>(std::max(width, 1));
+    std::call_once(made[w], [w] { shapes[w] = std::make_unique<const Shapes>(int(w), int(w), kWideReach); });
+    return shapes[w].get();
+}
+
 // A short segment's rows, from its shape in the table.
-void FillShape(const Segment& s, const Shapes::Shape& shape, std::uint32_t color, const PixelRows& rows) {
-    const Shapes::Run* runs = TheShapes().Runs(shape);
+void FillShape(const Segment& s, const Shapes& shapes, const Shapes::Shape& shape, std::uint32_t color,
+               const PixelRows& rows) {
+    const Shapes::Run* runs = shapes.Runs(shape);
     const i64 first = i64{s.y0} + shape.top;
     const i64 top = std::max<i64>(first, rows.top);
     const i64 bottom = std::min<i64>(first + shape.rows - 1, rows.bottom);
@@ -153,12 +176,16 @@ void FillShape(const Segment& s, const Shapes::Shape& shape, std::uint32_t color
 // one pixel a step or a wide line's run a row.
 struct FillWay {
     enum Kind { kPlainBox, kShape, kThin, kWide } kind;
-    const Shapes::Shape* shape = nullptr; // kShape's
+    const Shapes* shapes = nullptr; // kShape's
+    const Shapes::Shape* shape = nullptr;
 };
 
 FillWay WayToFill(const Segment& s) {
     if (!Fast(s)) return {FillWay::kPlainBox};
-    if (const Shapes::Shape* shape = TheShapes().Find(s)) return {FillWay::kShape, shape};
+    if (const Shapes::Shape* shape = TheShapes().Find(s)) return {FillWay::kShape, &TheShapes(), shape};
+    if (Abs(i64{s.x1} - s.x0) <= kWideReach && Abs(i64{s.y1} - s.y0) <= kWideReach)
+        if (const Shapes* wide = WideShapes(s.width))
+            if (const Shapes::Shape* shape = wide->Find(s)) return {FillWay::kShape, wide, shape};
     return {s.width <= 1 ? FillWay::kThin : FillWay::kWide};
 }
 
@@ -168,7 +195,7 @@ void FillSegment(const Segment& segment, std::uint32_t color, const PixelRows& r
     const FillWay way = WayToFill(segment);
     switch (way.kind) {
     case FillWay::kPlainBox: FillBoxPlain(segment, color, rows); break;
-    case FillWay::kShape: FillShape(segment, *way.shape, color, rows); break;
+    case FillWay::kShape: FillShape(segment, *way.shapes, *way.shape, color, rows); break;
     case FillWay::kThin: FillThin(segment, color, rows); break;
     case FillWay::kWide: FillWide(segment, color, rows); break;
     }

@@ -29,7 +29,10 @@ namespace rivuly {
         std::memcpy(row + std::min(from + 8, to - 3), quad, sizeof quad);
         std::memcpy(row + to - 3, quad, sizeof quad);
     } else {
-        std::fill(row + from, row + to + 1, color);
+        // Four pixels a store, the last store ending on the run's last pixel.
+        const std::uint32_t quad[4] = {color, color, color, color};
+        for (std::int64_t at = from; at < to - 3; at += 4) std::memcpy(row + at, quad, sizeof quad);
+        std::memcpy(row + to - 3, quad, sizeof quad);
     }
 }
 

@@ -2,6 +2,7 @@
 // (DrawPlain), which Draw's vectors (tail_block.cpp) are held to.
 #include "render/pixel_map.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rivuly {
@@ -21,11 +22,24 @@ double Nearest(double value) {
 
 } // namespace
 
-std::optional<Pixel> ToPixel(TailPoint point, int shift) {
-    const double x = Nearest(static_cast<double>(point.x) * kPixelsAcross + shift);
-    const double y = Nearest(static_cast<double>(point.y) * kPixelsDown + shift);
+PixelMap PixelMap::For(PictureSize size) {
+    const int side = std::min(size.width, size.height);
+    return {static_cast<double>(side) / kWindowPicture.width, (size.width - side) / 2, (size.height - side) / 2};
+}
+
+int PixelMap::Width(int width) const {
+    // No pen of the frame is wider than a few dozen pixels; the bound only
+    // keeps an absurd scale's width within an int.
+    return static_cast<int>(std::clamp(Nearest(width * scale), 1.0, 1e6));
+}
+
+std::optional<Pixel> ToPixel(TailPoint point, int shift, const PixelMap& map) {
+    const double x = Nearest(static_cast<double>(point.x) * map.Across() + map.OffsetX(shift));
+    const double y = Nearest(static_cast<double>(point.y) * map.Down() + map.OffsetY(shift));
     if (!(x >= -2147483648.0 && x <= 2147483647.0 && y >= -2147483648.0 && y <= 2147483647.0)) return std::nullopt;
     return Pixel{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
 }
+
+std::optional<Pixel> ToPixel(TailPoint point, int shift) { return ToPixel(point, shift, PixelMap{}); }
 
 } // namespace rivuly

@@ -17,24 +17,30 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Every coordinate to its pixel, as ToPixel maps it: widened to double, times
-// the scale of its axis, plus the shift, then to the nearest whole number with
-// ties to even. Where the pixel does not fit, the value stored is never used;
-// it is kept within the range only so that the conversion is defined.
-void MapCoordinates(TailBlock& block, int coordinates, double shift) {
+// the factor of its axis, plus the offset of its axis, then to the nearest
+// whole number with ties to even. Where the pixel does not fit, the value
+// stored is never used; it is kept within the range only so that the
+// conversion is defined.
+void MapCoordinates(TailBlock& block, int coordinates, const BlockMap& map) {
     using D = hn::ScalableTag<double>;
     const D d;
     const hn::Rebind<float, D> df;
     const hn::Rebind<std::int32_t, D> di;
     // x and y alternate, and every vector of two lanes or more starts on an x.
-    HWY_ALIGN double scale[hn::MaxLanes(D())];
-    for (std::size_t lane = 0; lane < hn::MaxLanes(D()); ++lane) scale[lane] = lane % 2 ? kPixelsDown : kPixelsAcross;
-    const auto alternating = hn::Load(d, scale);
-    const auto shifts = hn::Set(d, shift);
+    HWY_ALIGN double factor[hn::MaxLanes(D())];
+    HWY_ALIGN double offset[hn::MaxLanes(D())];
+    for (std::size_t lane = 0; lane < hn::MaxLanes(D()); ++lane) {
+        factor[lane] = lane % 2 ? map.down : map.across;
+        offset[lane] = lane % 2 ? map.offsetY : map.offsetX;
+    }
+    const auto factors = hn::Load(d, factor);
+    const auto offsets = hn::Load(d, offset);
     const auto limit = hn::Set(d, 2147483648.0);
     const int lanes = static_cast<int>(hn::Lanes(d));
     for (int c = 0; c < coordinates; c += lanes) {
-        const auto scales = lanes > 1 ? alternating : hn::Set(d, c % 2 ? kPixelsDown : kPixelsAcross);
-        const auto v = hn::Add(hn::Mul(hn::PromoteTo(d, hn::LoadU(df, block.coordinate.data() + c)), scales), shifts);
+        const auto times = lanes > 1 ? factors : hn::Set(d, c % 2 ? map.down : map.across);
+        const auto plus = lanes > 1 ? offsets : hn::Set(d, c % 2 ? map.offsetY : map.offsetX);
+        const auto v = hn::Add(hn::Mul(hn::PromoteTo(d, hn::LoadU(df, block.coordinate.data() + c)), times), plus);
         const auto rounded = hn::Round(v);
         const auto kept = hn::IfThenElseZero(hn::Le(hn::Abs(rounded), limit), rounded);
         hn::StoreU(hn::DemoteTo(di, kept), di, block.pixel.data() + c);
@@ -88,9 +94,9 @@ HWY_EXPORT(MapCoordinates);
 HWY_EXPORT(JoinCoordinates);
 HWY_EXPORT(TailBlockTarget);
 
-FittingRange FittingRangeOf(int shift) {
-    const auto fits = [shift](float v, int axis) {
-        return ToPixel(axis == 0 ? TailPoint{v, 0} : TailPoint{0, v}, shift).has_value();
+FittingRange FittingRangeOf(const PixelMap& map, int shift) {
+    const auto fits = [&map, shift](float v, int axis) {
+        return ToPixel(axis == 0 ? TailPoint{v, 0} : TailPoint{0, v}, shift, map).has_value();
     };
     // From a first guess, out to the first single that does not fit, then
     // back in to the last one that does.
@@ -101,8 +107,27 @@ FittingRange FittingRangeOf(int shift) {
         return v;
     };
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    return {edge(-2147483648.0 / kPixelsAcross, -kInf, 0), edge(2147483647.0 / kPixelsAcross, kInf, 0),
-            edge(-2147483648.0 / kPixelsDown, -kInf, 1), edge(2147483647.0 / kPixelsDown, kInf, 1)};
+    constexpr double kLeast = -2147483648.0;
+    constexpr double kMost = 2147483647.0;
+    return {edge((kLeast - map.OffsetX(shift)) / map.Across(), -kInf, 0),
+            edge((kMost - map.OffsetX(shift)) / map.Across(), kInf, 0),
+            edge((kLeast - map.OffsetY(shift)) / map.Down(), -kInf, 1),
+            edge((kMost - map.OffsetY(shift)) / map.Down(), kInf, 1)};
+}
+
+namespace {
+
+BlockMap MakeBlockMap(const PixelMap& map, int shift) {
+    return {map.Across(), map.Down(), map.OffsetX(shift), map.OffsetY(shift), FittingRangeOf(map, shift)};
+}
+
+} // namespace
+
+BlockMap BlockMapOf(const PixelMap& map, int shift) {
+    // The window's two, worked out once: its frame asks for them every pass.
+    static const BlockMap kWindow[2] = {MakeBlockMap(PixelMap{}, 0), MakeBlockMap(PixelMap{}, 1)};
+    if (map == PixelMap{} && (shift == 0 || shift == 1)) return kWindow[shift];
+    return MakeBlockMap(map, shift);
 }
 
 namespace {
@@ -130,12 +155,11 @@ constexpr auto kCopyByAge = CopiesByAge(std::make_index_sequence<kPoints>());
 
 } // namespace
 
-void MapTailBlock(const Tail& tail, int first, int swimmers, double shift, TailBlock& block) {
-    static const FittingRange kRanges[2] = {FittingRangeOf(0), FittingRangeOf(1)};
+void MapTailBlock(const Tail& tail, int first, int swimmers, const BlockMap& map, TailBlock& block) {
     kCopyByAge[static_cast<std::size_t>(tail.Head())](tail.Ring(first).data(), swimmers, block.coordinate.data());
     const int coordinates = 2 * kPoints * swimmers;
-    HWY_DYNAMIC_DISPATCH(MapCoordinates)(block, coordinates, shift);
-    HWY_DYNAMIC_DISPATCH(JoinCoordinates)(block, coordinates, kRanges[shift == 0 ? 0 : 1]);
+    HWY_DYNAMIC_DISPATCH(MapCoordinates)(block, coordinates, map);
+    HWY_DYNAMIC_DISPATCH(JoinCoordinates)(block, coordinates, map.range);
 }
 
 std::int64_t TailBlockTarget() { return HWY_DYNAMIC_DISPATCH(TailBlockTarget)(); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/swarm.h"
+#include "render/pixel_map.h"
 
 namespace rivuly {
 
@@ -28,18 +29,28 @@ struct TailBlock {
     alignas(64) std::array<std::int32_t, kCoordinates + kPadding> drawn{};
 };
 
-// The singles whose pixel fits a signed 32-bit integer, on each axis, with a
-// shift: from `lowest` to `highest`, which no infinity and no NaN lies within
-// (the pixel grows with the coordinate, so they form one stretch).
+// The singles whose pixel fits a signed 32-bit integer, on each axis, by a
+// map with a shift: from `lowest` to `highest`, which no infinity and no NaN
+// lies within (the pixel grows with the coordinate, so they form one
+// stretch).
 struct FittingRange {
     float lowestX, highestX, lowestY, highestY;
 };
-FittingRange FittingRangeOf(int shift);
+FittingRange FittingRangeOf(const PixelMap& map, int shift);
+
+// One pass's mapping of a block, as ToPixel makes it by `map` with `shift`
+// (1 for the shadow, 0 otherwise): each axis's factor and offset, and the
+// singles that fit.
+struct BlockMap {
+    double across, down, offsetX, offsetY;
+    FittingRange range;
+};
+BlockMap BlockMapOf(const PixelMap& map, int shift);
 
 // Fills `block` for swimmers first .. first + swimmers - 1 of `tail`
-// (swimmers at most TailBlock::kSwimmers), with `shift` added before rounding
-// (1 for the shadow, 0 otherwise). Every instruction set gives the same bits.
-void MapTailBlock(const Tail& tail, int first, int swimmers, double shift, TailBlock& block);
+// (swimmers at most TailBlock::kSwimmers) by `map`. Every instruction set
+// gives the same bits.
+void MapTailBlock(const Tail& tail, int first, int swimmers, const BlockMap& map, TailBlock& block);
 
 // The instruction set MapTailBlock runs on (a HWY_TARGET value), for tests.
 std::int64_t TailBlockTarget();

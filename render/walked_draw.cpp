@@ -75,8 +75,9 @@ public:
     static constexpr int kChunkSwimmers = 256;
     static constexpr std::size_t kChunkRoom = std::size_t{kChunkSwimmers} * (Tail::kLength - 1);
 
-    ChunkWalk(const Swarm& swarm, bool threeD, const CanvasSurface& surface)
-        : swarm_(swarm), passes_(PassesOf(threeD)), penWidth_(surface.PenWidth()), height_(surface.Size().height),
+    ChunkWalk(const Swarm& swarm, bool threeD, const PixelMap& map, const CanvasSurface& surface)
+        : swarm_(swarm), map_(map), passes_(PassesOf(threeD)), penWidth_(surface.PenWidth()),
+          height_(surface.Size().height),
           perPass_((static_cast<std::size_t>(std::max<int>(swarm.Count(), 0)) + kChunkSwimmers - 1) / kChunkSwimmers) {}
 
     std::size_t Count() const { return passes_.count * perPass_; }
@@ -85,9 +86,9 @@ public:
         const std::size_t pass = part / perPass_;
         const int first = static_cast<int>(part % perPass_) * kChunkSwimmers;
         ChunkLines chunk{lines, height_};
-        chunk.width = part == 0 ? penWidth_ : WidthLeftBy(passes_.first[first > 0 ? pass : pass - 1]);
+        chunk.width = part == 0 ? penWidth_ : map_.Width(WidthLeftBy(passes_.first[first > 0 ? pass : pass - 1]));
         const int chunkEnd = std::min<int>(swarm_.Count(), first + kChunkSwimmers);
-        WalkTails(passes_.first[pass], swarm_, first, chunkEnd, DeviceContext{}, chunk);
+        WalkTails(passes_.first[pass], swarm_, first, chunkEnd, map_, DeviceContext{}, chunk);
         RunEnd& end = ends_[run];
         end.part = part;
         end.color = chunk.color;
@@ -131,6 +132,7 @@ private:
     };
 
     const Swarm& swarm_;
+    const PixelMap map_;
     const Passes passes_;
     const int penWidth_;
     const int height_;
@@ -140,11 +142,11 @@ private:
 
 } // namespace
 
-void Draw(const Swarm& swarm, bool threeD, CanvasSurface& surface) {
+void Draw(const Swarm& swarm, bool threeD, CanvasSurface& surface, const PixelMap& map) {
     const std::size_t room = RoomFor(swarm, threeD);
-    if (!surface.Walks(room)) return Draw(swarm, threeD, static_cast<Surface&>(surface));
+    if (!surface.Walks(room)) return Draw(swarm, threeD, static_cast<Surface&>(surface), map);
     // The canvas clears, and every pass goes by chunks in its order.
-    ChunkWalk walk(swarm, threeD, surface);
+    ChunkWalk walk(swarm, threeD, map, surface);
     surface.DrawParts(room, walk.Count(), ChunkWalk::kChunkRoom, walk);
 }
 

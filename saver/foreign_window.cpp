@@ -107,20 +107,41 @@ void ForeignWindow::Show(const QImage& image, QRect rect) {
     const auto row = static_cast<std::uint32_t>(rect.width()) * 4;
     const std::uint32_t longest = xcb_get_maximum_request_length(c_) * 4 - 64;
     const int rows = static_cast<int>(std::max<std::uint32_t>(1, longest / row));
-    const bool whole = rect.left() == 0 && rect.width() == image.width();
-    QImage strip;
-    for (int y = rect.top(); y <= rect.bottom(); y += rows) {
-        const int height = std::min(rows, rect.bottom() + 1 - y);
-        const uchar* data = image.constScanLine(y);
-        if (!whole) {
-            strip = image.copy(rect.left(), y, rect.width(), height);
-            data = strip.constBits();
-        }
-        xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(rect.width()),
-                      static_cast<std::uint16_t>(height), static_cast<std::int16_t>(rect.left()),
-                      static_cast<std::int16_t>(y), 0, depth_, row * static_cast<std::uint32_t>(height), data);
-    }
+    for (int y = rect.top(); y <= rect.bottom(); y += rows) Put(image, QRect(rect.left(), y, rect.width(), std::min(rows, rect.bottom() + 1 - y)));
     xcb_flush(c_);
+}
+
+void ForeignWindow::Show(const QImage& image, const Tiles& changes) {
+    if (changes.all) return Show(image, image.rect());
+    if (c_ == nullptr) return;
+    // A request per stretch of changed tiles: fewer pixels to copy and to
+    // send than a tile row's from its first changed tile to its last, and
+    // on a busy 1,920 x 1,080 screen less work for the X server too.
+    changes.ForEachStretch([this, &image](int left, int top, int width, int height) {
+        Put(image, QRect(left, top, width, height) & image.rect());
+    });
+    xcb_flush(c_);
+}
+
+// One request's worth of the image: its rows go straight from the image
+// when they are whole, else by the strip.
+void ForeignWindow::Put(const QImage& image, QRect rect) {
+    if (rect.isEmpty()) return;
+    const auto width = static_cast<std::size_t>(rect.width());
+    const auto height = static_cast<std::size_t>(rect.height());
+    const uchar* data = image.constScanLine(rect.top()) + 4 * rect.left();
+    if (rect.width() != image.width()) {
+        strip_.resize(width * height);
+        for (std::size_t y = 0; y < height; ++y) {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(rect.top() + static_cast<int>(y)));
+            std::copy_n(from + rect.left(), width, strip_.data() + y * width);
+        }
+        data = reinterpret_cast<const uchar*>(strip_.data());
+    }
+    xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(width),
+                  static_cast<std::uint16_t>(height), static_cast<std::int16_t>(rect.left()),
+                  static_cast<std::int16_t>(rect.top()), 0, depth_, static_cast<std::uint32_t>(4 * width * height),
+                  data);
 }
 
 bool ForeignWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {

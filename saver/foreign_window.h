@@ -9,6 +9,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "render/tile_notes.h"
 
 namespace rivuly::saver {
 
@@ -32,6 +35,9 @@ public:
     QSize Size() const { return size_; }
     /// Puts `rect` of `image` (the window's size, RGB32) on the window.
     void Show(const QImage& image, QRect rect);
+    /// Puts the tiles `changes` of `image` on the window (all of it with
+    /// `changes.all`).
+    void Show(const QImage& image, const Tiles& changes);
 
     std::function<void(QSize)> Resized;
     std::function<void()> Exposed;
@@ -40,11 +46,14 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
 private:
+    void Put(const QImage& image, QRect rect);
+
     xcb_connection_t* c_ = nullptr;
     xcb_window_t window_ = 0;
     xcb_gcontext_t gc_ = 0;
     std::uint8_t depth_ = 0;
     QSize size_;
+    std::vector<std::uint32_t> strip_; // a stretch's rows, one after the other, on their way to the server
 };
 
 } // namespace rivuly::saver

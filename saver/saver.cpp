@@ -73,16 +73,17 @@ public:
     }
 
     WindowPicture& Picture() { return picture_; }
-    std::function<void(QRect)> Changed;
+    std::function<void(const Tiles&)> Changed;
 
     void Resize(QSize size) {
         if (size.isEmpty() || size == picture_.Image().size()) return;
         picture_.Resize(size.width(), size.height());
-        Draw(swarm_, options_.threeD, picture_);
+        picture_.Draw(swarm_, options_.threeD);
         Show();
     }
     void Show() {
-        if (Changed) Changed(picture_.TakeChanges());
+        const Tiles& changes = picture_.TakeChanges();
+        if (Changed) Changed(changes);
     }
 
 private:
@@ -93,7 +94,7 @@ private:
             sinceStart_.start();
         }
         swarm_.Tick(false);
-        Draw(swarm_, options_.threeD, picture_);
+        picture_.Draw(swarm_, options_.threeD);
         ticking = false;
         Show();
     }
@@ -123,7 +124,9 @@ int RunApplication(const Options& options, const char* program) {
     if (options.target == Target::kOwnWindow) {
         Animation animation(options, QSize(800, 600));
         OwnWindow window(animation.Picture().Image());
-        animation.Changed = [&window](QRect rect) { window.update(rect); };
+        animation.Changed = [&window, &animation](const Tiles& changes) {
+            window.update(animation.Picture().Around(changes));
+        };
         window.Resized = [&animation](QSize size) { animation.Resize(size); };
         window.show();
         return QGuiApplication::exec();
@@ -137,7 +140,9 @@ int RunApplication(const Options& options, const char* program) {
         return 1;
     }
     Animation animation(options, window.Size().expandedTo(QSize(1, 1)));
-    animation.Changed = [&window, &animation](QRect rect) { window.Show(animation.Picture().Image(), rect); };
+    animation.Changed = [&window, &animation](const Tiles& changes) {
+        window.Show(animation.Picture().Image(), changes);
+    };
     window.Resized = [&animation](QSize size) { animation.Resize(size); };
     window.Exposed = [&window, &animation] {
         window.Show(animation.Picture().Image(), animation.Picture().Image().rect());

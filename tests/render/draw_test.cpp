@@ -143,6 +143,99 @@ INSTANTIATE_TEST_SUITE_P(Points, PixelTest, testing::Values(
     PixelCase{"NotANumber", {0, std::numeric_limits<float>::quiet_NaN()}, 0, std::nullopt}),
     [](const testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
+// --- The map at other picture sizes -----------------------------------------
+
+using rivuly::PictureSize;
+using rivuly::PixelMap;
+
+struct MapCase {
+    PictureSize size;
+    double scale;
+    int left, top;
+};
+
+class MapFor : public testing::TestWithParam<MapCase> {};
+
+TEST_P(MapFor, PutsTheWindowsSquareOnTheShorterSideCentred) {
+    const MapCase c = GetParam();
+    const PixelMap map = PixelMap::For(c.size);
+    EXPECT_DOUBLE_EQ(map.scale, c.scale);
+    EXPECT_EQ(map.left, c.left);
+    EXPECT_EQ(map.top, c.top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MapFor,
+                         testing::Values(MapCase{{621, 621}, 1, 0, 0}, MapCase{{1920, 1080}, 1080 / 621.0, 420, 0},
+                                         MapCase{{3840, 2160}, 2160 / 621.0, 840, 0},
+                                         MapCase{{64, 64}, 64 / 621.0, 0, 0},
+                                         MapCase{{300, 1001}, 300 / 621.0, 0, 350},
+                                         MapCase{{1242, 621}, 1, 310, 0}));
+
+TEST(MapFor, TheWindowsPictureIsTheDefaultMap) { EXPECT_EQ(PixelMap::For(rivuly::kWindowPicture), PixelMap{}); }
+
+struct ScaledPixelCase {
+    const char* name;
+    PictureSize size;
+    TailPoint point;
+    int shift;
+    Pixel pixel;
+};
+
+void PrintTo(const ScaledPixelCase& c, std::ostream* out) { *out << c.name; }
+
+class ScaledPixelTest : public testing::TestWithParam<ScaledPixelCase> {};
+
+TEST_P(ScaledPixelTest, ScalesThePointAndTheShadowsOffset) {
+    const ScaledPixelCase& c = GetParam();
+    EXPECT_EQ(ToPixel(c.point, c.shift, PixelMap::For(c.size)), c.pixel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ScaledPixelTest, testing::Values(
+    // Twice the window: 12.5 * 12.44 is 155.5, a tie, to the even 156; the
+    // shadow adds 2, to 157.5: 158.
+    ScaledPixelCase{"TwiceTie", {1242, 1242}, {12.5f, 10}, 0, Pixel{156, 123}},
+    ScaledPixelCase{"TwiceTieShadow", {1242, 1242}, {12.5f, 10}, 1, Pixel{158, 125}},
+    ScaledPixelCase{"TwiceFarCorner", {1242, 1242}, {100, 100}, 0, Pixel{1244, 1230}},
+    // 1,920 x 1,080: scale 1080 / 621, the square from column 420. The home
+    // point, 744.52 and 534.78; in the shadow 1.74 further, 746.26 and 536.52.
+    ScaledPixelCase{"FullHdHome", {1920, 1080}, {30, 50}, 0, Pixel{745, 535}},
+    ScaledPixelCase{"FullHdHomeShadow", {1920, 1080}, {30, 50}, 1, Pixel{746, 537}},
+    ScaledPixelCase{"FullHdOrigin", {1920, 1080}, {0, 0}, 0, Pixel{420, 0}},
+    ScaledPixelCase{"FullHdOriginShadow", {1920, 1080}, {0, 0}, 1, Pixel{422, 2}},
+    ScaledPixelCase{"FullHdFarCorner", {1920, 1080}, {100, 100}, 0, Pixel{1502, 1070}},
+    // 3,840 x 2,160: the shadow 3.48 pixels off, 1380.87 to 1384.35.
+    ScaledPixelCase{"FourK", {3840, 2160}, {25, 0}, 0, Pixel{1381, 0}},
+    ScaledPixelCase{"FourKShadow", {3840, 2160}, {25, 0}, 1, Pixel{1384, 3}},
+    // A tall narrow window: the square from row 350, scale 300 / 621.
+    ScaledPixelCase{"TallHome", {300, 1001}, {30, 50}, 0, Pixel{90, 499}},
+    ScaledPixelCase{"TallHomeShadow", {300, 1001}, {30, 50}, 1, Pixel{91, 499}},
+    ScaledPixelCase{"TallFarCornerShadow", {300, 1001}, {100, 100}, 1, Pixel{301, 648}},
+    // The smallest window: the shadow's offset of 0.1 leaves the point.
+    ScaledPixelCase{"SmallestHomeShadow", {64, 64}, {30, 50}, 1, Pixel{19, 32}}),
+    [](const testing::TestParamInfo<ScaledPixelCase>& info) { return std::string(info.param.name); });
+
+TEST(ScaledWidths, GrowWithThePictureAndNeverFallBelowOne) {
+    const struct {
+        PictureSize size;
+        Widths widths; // of pens 1 to 9
+    } cases[] = {
+        {{621, 621}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {{1242, 1242}, {2, 4, 6, 8, 10, 12, 14, 16, 18}},
+        // 1.74, 3.48, 5.22, 6.96, 8.70 (to 9), 10.43, 12.17, 13.91, 15.65
+        {{1920, 1080}, {2, 3, 5, 7, 9, 10, 12, 14, 16}},
+        {{3840, 2160}, {3, 7, 10, 14, 17, 21, 24, 28, 31}},
+        // 0.48 to 4.35: 2.42 to 2, 2.90 to 3
+        {{300, 1001}, {1, 1, 1, 2, 2, 3, 3, 4, 4}},
+        {{64, 64}, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        const PixelMap map = PixelMap::For(c.size);
+        Widths widths;
+        for (int w = 1; w <= 9; ++w) widths.push_back(map.Width(w));
+        EXPECT_EQ(widths, c.widths) << c.size.width << " x " << c.size.height;
+    }
+}
+
 // --- Frames ----------------------------------------------------------------
 
 TEST(DrawTest, ClearsThenFetchesOneDeviceContextForTheWholeFrame) {
@@ -513,16 +606,81 @@ TEST_P(FastWalkOnEveryTarget, IssuesThePlainWalksOperations) {
     }
 }
 
+// The window's map and others, down to one so small that a pixel spans
+// about 100 world units, whose fitting range lies far out.
+const PixelMap kMaps[] = {PixelMap{},
+                          PixelMap::For({1920, 1080}),
+                          PixelMap::For({3840, 2160}),
+                          PixelMap::For({64, 64}),
+                          PixelMap::For({300, 1001}),
+                          PixelMap{1.0 / 621, 7, 3}};
+
+TEST_P(FastWalkOnEveryTarget, IssuesThePlainWalksOperationsByEveryMap) {
+    for (const PixelMap& map : kMaps) {
+        for (const int count : {3, 65, 300}) {
+            const Swarm swarm = NastySwarm(count, count % rivuly::Tail::kLength, static_cast<std::uint32_t>(count));
+            RecordingSurface fastSurface, plainSurface;
+            for (const bool threeD : {true, false, true}) {
+                Draw(swarm, threeD, fastSurface, map);
+                DrawPlain(swarm, threeD, plainSurface, map);
+            }
+            ASSERT_TRUE(SameOperations(fastSurface.Operations(), plainSurface.Operations()))
+                << "scale " << map.scale << " count " << count;
+        }
+    }
+}
+
+// Each map's own edges of the pixel range: tails that sit on the last
+// single that fits and the first that does not, on each axis and side.
+TEST_P(FastWalkOnEveryTarget, LeavesOutWhatEachMapCannotFit) {
+    for (const PixelMap& map : kMaps) {
+        for (const int shift : {0, 1}) {
+            const rivuly::FittingRange range = rivuly::FittingRangeOf(map, shift);
+            const float edges[4][2] = {{range.lowestX, range.highestX},
+                                       {range.highestX, range.lowestX},
+                                       {range.lowestY, range.highestY},
+                                       {range.highestY, range.lowestY}};
+            Swarm swarm;
+            ASSERT_EQ(swarm.Rebuild("8"), rivuly::CountReading::kAccepted);
+            for (int i = 0; i < 8; ++i) {
+                const float edge = edges[i % 4][0];
+                const float beyond = std::nextafter(edge, edge < edges[i % 4][1] ? -kInf : kInf);
+                for (int age = 0; age < rivuly::Tail::kLength; ++age) {
+                    // Pairs of equal points, so that a segment joins them, then a
+                    // step over the edge; half the swimmers start beyond it.
+                    const float v = (age / 2 + i / 4) % 2 ? beyond : edge;
+                    swarm.Tail().At(age, i) = i % 4 < 2 ? TailPoint{v, 50} : TailPoint{50, v};
+                }
+            }
+            RecordingSurface fastSurface, plainSurface;
+            for (const bool threeD : {true, false}) {
+                Draw(swarm, threeD, fastSurface, map);
+                DrawPlain(swarm, threeD, plainSurface, map);
+            }
+            EXPECT_FALSE(plainSurface.Lines().empty()) << "scale " << map.scale;
+            ASSERT_TRUE(SameOperations(fastSurface.Operations(), plainSurface.Operations()))
+                << "scale " << map.scale << " shift " << shift;
+        }
+    }
+}
+
 TEST(FastWalk, TheFittingRangeEndsWhereThePixelsStopFitting) {
+    for (const PixelMap& map : kMaps) {
+        for (const int shift : {0, 1}) {
+            const rivuly::FittingRange range = rivuly::FittingRangeOf(map, shift);
+            const auto fitsX = [&map, shift](float x) { return ToPixel({x, 0}, shift, map).has_value(); };
+            const auto fitsY = [&map, shift](float y) { return ToPixel({0, y}, shift, map).has_value(); };
+            EXPECT_TRUE(fitsX(range.lowestX) && fitsX(range.highestX)) << map.scale << " " << shift;
+            EXPECT_FALSE(fitsX(std::nextafter(range.lowestX, -kInf)) || fitsX(std::nextafter(range.highestX, kInf)))
+                << map.scale << " " << shift;
+            EXPECT_TRUE(fitsY(range.lowestY) && fitsY(range.highestY)) << map.scale << " " << shift;
+            EXPECT_FALSE(fitsY(std::nextafter(range.lowestY, -kInf)) || fitsY(std::nextafter(range.highestY, kInf)))
+                << map.scale << " " << shift;
+        }
+    }
+    // The window's: the singles of the pixel table above.
     for (const int shift : {0, 1}) {
-        const rivuly::FittingRange range = rivuly::FittingRangeOf(shift);
-        const auto fitsX = [shift](float x) { return ToPixel({x, 0}, shift).has_value(); };
-        const auto fitsY = [shift](float y) { return ToPixel({0, y}, shift).has_value(); };
-        EXPECT_TRUE(fitsX(range.lowestX) && fitsX(range.highestX)) << shift;
-        EXPECT_FALSE(fitsX(std::nextafter(range.lowestX, -kInf)) || fitsX(std::nextafter(range.highestX, kInf))) << shift;
-        EXPECT_TRUE(fitsY(range.lowestY) && fitsY(range.highestY)) << shift;
-        EXPECT_FALSE(fitsY(std::nextafter(range.lowestY, -kInf)) || fitsY(std::nextafter(range.highestY, kInf))) << shift;
-        // The singles of the pixel table above.
+        const rivuly::FittingRange range = rivuly::FittingRangeOf(PixelMap{}, shift);
         EXPECT_EQ(range.highestX, 345254592.0f);
         EXPECT_EQ(range.lowestX, -345254592.0f);
         EXPECT_EQ(range.highestY, 349184320.0f);

@@ -118,6 +118,35 @@ TEST(LineRaster, EveryShortSegmentDrawsTheRule) {
                 }
 }
 
+// The same for the wider pens and longer steps of a larger picture's frames,
+// whose shapes are made as they are first asked for: every width up to 32
+// and the first beyond, every end up to 16 pixels off and the first beyond,
+// in the middle and cut by a corner.
+TEST(LineRaster, EveryShortWideSegmentDrawsTheRule) {
+    constexpr int kSide = 69;
+    constexpr int kMost = 17;
+    struct Start {
+        const char* where;
+        std::int32_t x, y;
+    };
+    const Start starts[] = {{"middle", kSide / 2, kSide / 2}, {"bottom right", kSide - 2, kSide - 1}};
+    std::vector<std::uint32_t> fast(kSide * kSide), plain(kSide * kSide);
+    const PixelRows fastRows{fast.data(), kSide, kSide, 0, kSide - 1};
+    const PixelRows plainRows{plain.data(), kSide, kSide, 0, kSide - 1};
+    for (const Start& start : starts)
+        for (const int width : {1, 5, 12, 15, 16, 17, 24, 31, 32, 33})
+            for (int ey = -kMost; ey <= kMost; ++ey)
+                for (int ex = -kMost; ex <= kMost; ++ex) {
+                    const Segment s{start.x, start.y, start.x + ex, start.y + ey, width};
+                    std::fill(fast.begin(), fast.end(), 0);
+                    std::fill(plain.begin(), plain.end(), 0);
+                    FillSegment(s, 5, fastRows);
+                    FillSegmentPlain(s, 5, plainRows);
+                    ASSERT_EQ(fast, plain) << start.where << ", width " << width << ", end at (" << ex << ", " << ey
+                                           << ") from the start";
+                }
+}
+
 // A fill writes exactly the rows it is given, whatever rows the segment spans.
 TEST(LineRaster, AFillWritesTheRowsItIsGivenOnly) {
     std::mt19937 random(99);

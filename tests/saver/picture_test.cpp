@@ -78,7 +78,7 @@ TEST(WindowPicture, At621IsTheWindowsFrameOfTheTraceSession) {
         for (int n = 0; n < frame.ticks; ++n) swarm.Tick(false);
         session.Run(frame.threeD ? "draw 1" : "draw 0");
         Replay(session.Surface().Operations(), window);
-        Draw(swarm, frame.threeD, picture);
+        picture.Draw(swarm, frame.threeD);
         ASSERT_EQ(picture.Image().size(), window.Image().size());
         EXPECT_EQ(Differing(picture.Image(), window.Image()), 0)
             << "after " << frame.ticks << " ticks, 3D " << frame.threeD;
@@ -86,60 +86,65 @@ TEST(WindowPicture, At621IsTheWindowsFrameOfTheTraceSession) {
     EXPECT_FALSE(printed.empty());
 }
 
-struct PlacementCase {
-    int width, height;
-    double scale;
-    int left, top;
-};
-
-class PlacementFor : public testing::TestWithParam<PlacementCase> {};
-
-TEST_P(PlacementFor, FitsTheShorterSideCentred) {
-    const PlacementCase c = GetParam();
-    const Placement place = Placement::For(c.width, c.height);
-    EXPECT_DOUBLE_EQ(place.scale, c.scale);
-    EXPECT_EQ(place.left, c.left);
-    EXPECT_EQ(place.top, c.top);
+// Two swimmers, each with one segment on the picture: swimmer 0 its head
+// segment from (30, 50) to (32, 53), swimmer 1 segment 7 from (75, 20) to
+// (70, 25). Their other points lie far off the picture, where a tail jumps.
+Swarm TwoSegments() {
+    Swarm swarm;
+    swarm.Rebuild("2");
+    constexpr TailPoint kFar{-500, -500};
+    for (int age = 0; age < Tail::kLength; ++age) {
+        swarm.Tail().At(age, 0) = age == 0 ? TailPoint{30, 50} : age == 1 ? TailPoint{32, 53} : kFar;
+        swarm.Tail().At(age, 1) = age == 5 ? TailPoint{75, 20} : age == 6 ? TailPoint{70, 25} : kFar;
+    }
+    swarm.Swimmers()[0].color = 0x0000ff; // red
+    swarm.Swimmers()[1].color = 0x00ff00; // green
+    return swarm;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PlacementFor,
-                         testing::Values(PlacementCase{621, 621, 1, 0, 0},
-                                         PlacementCase{1920, 1080, 1080 / 621.0, 420, 0},
-                                         PlacementCase{3840, 2160, 2160 / 621.0, 840, 0},
-                                         PlacementCase{64, 64, 64 / 621.0, 0, 0},
-                                         PlacementCase{300, 1001, 300 / 621.0, 0, 350},
-                                         PlacementCase{1242, 621, 1, 310, 0}));
-
-// A line of the window's picture lands where the placement puts it, its
-// ends and its width scaled and rounded, drawn by the renderer's rule at
-// the window's pixels.
-TEST(WindowPicture, DrawsEachLineScaledAtTheWindowsPixels) {
-    struct LineCase {
+// The frame at the window's own pixels: each point scaled and placed, the
+// shadow's offset and the pens grown with the picture, drawn by the
+// renderer's rule at that size. The segments are worked out by hand from
+// the map's rule (pixel_map.h); the pen of a fresh picture is its scaled 2.
+TEST(WindowPicture, DrawsTheFrameAtTheWindowsPixels) {
+    struct FrameCase {
         int width, height;
-        Segment picture; // in the 621-pixel picture
-        Segment window;  // as the window's pixels must show it
+        bool threeD;
+        // swimmer 0's and swimmer 1's segment in each pass; the shadow and
+        // the centre line only in 3D
+        Segment shadow[2], main[2], centre[2];
     };
-    const LineCase cases[] = {
-        {1242, 1242, {10, 20, 300, 25, 3}, {20, 40, 600, 50, 6}},
-        {1242, 621, {10, 20, 300, 25, 3}, {320, 20, 610, 25, 3}},
-        {1920, 1080, {100, 100, 101, 400, 1}, {594, 174, 596, 696, 2}},
-        {64, 100, {0, 600, 620, 0, 9}, {0, 18 + 62, 64, 18, 1}},
-        {2000, 1000, {-40, 610, 700, 650, 5}, {500 - 64, 982, 500 + 1127, 1047, 8}},
+    const FrameCase cases[] = {
+        // Scale 1080 / 621 from column 420: the pens 3 and 5 to 5 and 9,
+        // the shadow 1.74 pixels off.
+        {1920, 1080, false, {}, {{745, 535, 766, 567, 5}, {1231, 214, 1177, 267, 9}}, {}},
+        {1920, 1080, true, {{746, 537, 768, 569, 3}, {1233, 216, 1179, 269, 9}},
+         {{745, 535, 766, 567, 5}, {1231, 214, 1177, 267, 9}}, {{745, 535, 766, 567, 2}, {1231, 214, 1177, 267, 3}}},
+        // Twice the window: the shadow 2 off, every pen doubled.
+        {1242, 1242, true, {{375, 617, 400, 654, 4}, {935, 248, 873, 310, 10}},
+         {{373, 615, 398, 652, 6}, {933, 246, 871, 308, 10}}, {{373, 615, 398, 652, 2}, {933, 246, 871, 308, 4}}},
+        {3840, 2160, true, {{1493, 1073, 1536, 1137, 7}, {2466, 431, 2358, 538, 17}},
+         {{1489, 1070, 1532, 1134, 10}, {2463, 428, 2354, 535, 17}},
+         {{1489, 1070, 1532, 1134, 3}, {2463, 428, 2354, 535, 7}}},
+        // Smaller than the window, from row 350: pens of 1 and 2.
+        {300, 1001, false, {}, {{90, 499, 96, 507, 1}, {225, 409, 210, 424, 2}}, {}},
+        {64, 64, false, {}, {{19, 32, 21, 34, 1}, {48, 13, 45, 16, 1}}, {}},
     };
-    for (const LineCase& c : cases) {
+    const Swarm swarm = TwoSegments();
+    for (const FrameCase& c : cases) {
         WindowPicture picture(QImage(), c.width, c.height);
-        picture.Clear();
-        picture.SetPenColor(0x0000ff);
-        picture.SetPenWidth(c.picture.width);
-        picture.MoveTo({}, c.picture.x0, c.picture.y0);
-        picture.LineTo({}, c.picture.x1, c.picture.y1);
+        picture.Draw(swarm, c.threeD);
 
         QImage expected(c.width, c.height, QImage::Format_RGB32);
         expected.fill(RasterSurface::kBackgroundColor);
         const PixelRows rows{reinterpret_cast<std::uint32_t*>(expected.bits()), expected.bytesPerLine() / 4, c.width,
                              0, c.height - 1};
-        FillSegment(c.window, 0xffff0000u, rows);
-        EXPECT_EQ(Differing(picture.Image(), expected), 0) << c.width << " x " << c.height;
+        constexpr std::uint32_t kBlack = 0xff000000u;
+        if (c.threeD) for (const Segment& s : c.shadow) FillSegment(s, kBlack, rows);
+        FillSegment(c.main[0], 0xffff0000u, rows);
+        FillSegment(c.main[1], 0xff00ff00u, rows);
+        if (c.threeD) for (const Segment& s : c.centre) FillSegment(s, kBlack, rows);
+        EXPECT_EQ(Differing(picture.Image(), expected), 0) << c.width << " x " << c.height << " 3D " << c.threeD;
         EXPECT_NE(picture.Image(), WindowPicture(QImage(), c.width, c.height).Image()) << "nothing drawn";
     }
 }
@@ -151,6 +156,7 @@ TEST(WindowPicture, TheWaterFillsTheWindowAndComesBackAtAClear) {
     WindowPicture small(photo, 621, 621);
     EXPECT_EQ(small.Image(), photo.copy(0, 0, 621, 621));
 
+    const Swarm swarm = TwoSegments();
     for (const QSize size : {QSize(1920, 1080), QSize(700, 3000), QSize(64, 64)}) {
         WindowPicture picture(photo, size.width(), size.height());
         ASSERT_EQ(picture.Image().size(), size);
@@ -161,14 +167,12 @@ TEST(WindowPicture, TheWaterFillsTheWindowAndComesBackAtAClear) {
                 background += picture.Image().pixel(x, y) == RasterSurface::kBackgroundColor;
         EXPECT_EQ(background, 0) << "the water leaves a gap at " << size.width() << " x " << size.height();
 
-        picture.SetPenWidth(9);
-        picture.MoveTo({}, 0, 0);
-        picture.LineTo({}, 621, 621);
+        picture.Draw(swarm, false);
         EXPECT_GT(Differing(picture.Image(), water), 0);
         picture.TakeChanges();
-        picture.Clear();
+        picture.Draw(Swarm(), false);
         EXPECT_EQ(Differing(picture.Image(), water), 0);
-        EXPECT_FALSE(picture.TakeChanges().isEmpty());
+        EXPECT_FALSE(picture.TakeChangedRect().isEmpty());
     }
 }
 
@@ -176,11 +180,11 @@ TEST(WindowPicture, TheWaterFillsTheWindowAndComesBackAtAClear) {
 TEST(WindowPicture, AResizeChangesAllOfIt) {
     WindowPicture picture(Photo(), 800, 600);
     picture.TakeChanges();
-    EXPECT_TRUE(picture.TakeChanges().isEmpty());
+    EXPECT_TRUE(picture.TakeChangedRect().isEmpty());
     picture.Resize(1024, 300);
     EXPECT_EQ(picture.Image().size(), QSize(1024, 300));
-    EXPECT_EQ(picture.TakeChanges(), QRect(0, 0, 1024, 300));
-    EXPECT_DOUBLE_EQ(picture.Place().scale, 300 / 621.0);
+    EXPECT_EQ(picture.TakeChangedRect(), QRect(0, 0, 1024, 300));
+    EXPECT_EQ(picture.Map(), PixelMap::For({1024, 300}));
 }
 
 } // namespace
