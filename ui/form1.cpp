@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -260,7 +261,13 @@ void Form1::showEvent(QShowEvent* event) {
         // The native window exists and is not mapped yet: its first look,
         // as the first paint will draw it, becomes its background.
         firstLookShown_ = true;
-        SetWindowBackground(this, grab().toImage());
+        // Drawn straight in the X server's pixel format: grab() gives a
+        // pixmap of another, whose conversion Qt would share out over its
+        // thread pool for a single image.
+        QImage look(size() * devicePixelRatio(), QImage::Format_RGB32);
+        look.setDevicePixelRatio(devicePixelRatio());
+        render(&look);
+        SetWindowBackground(this, look);
         firstLookSet_ = true;
     }
 }
