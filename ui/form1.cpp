@@ -125,9 +125,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent), water_(QStringLiteral(":/water.
     }
 
     // Told on a worker; the window's thread ends the tick in its own time.
-    runner_ = std::make_unique<TickRunner>(swarm_, PIC->Surface(), [this] {
-        QMetaObject::invokeMethod(this, &Form1::EndTick, Qt::QueuedConnection);
-    });
+    connect(&tickEnded_, &WakeUp::Woken, this, &Form1::EndTick);
+    runner_ = std::make_unique<TickRunner>(swarm_, PIC->Surface(), [this] { tickEnded_.Post(); });
     // However the program ends (a close, a destroyed window), it computes
     // nothing more.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::StopTicks);
