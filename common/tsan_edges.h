@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 // ThreadSanitizer cannot see the synchronisation inside libtbb, which is not
 // built with it: that a task sees what its spawner wrote before spawning it,
 // and that the spawner, once it has waited, sees what its tasks wrote. These
@@ -17,6 +19,8 @@
 #ifdef RIVULY_TSAN
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
 #endif
 
 namespace rivuly {
@@ -49,15 +53,65 @@ inline void HandOut(TsanEdges& edges) { HandOver(&edges.out); }
 // After they are waited for.
 inline void TakeBack(TsanEdges& edges) { TakeOver(&edges.back); }
 
+// What Handed gives: `task`, then a mark that hands out again at every copy
+// or move of it. oneTBB copies a task into a task object of its own as it
+// spawns it, after the spawner's hand-out; the mark, made after that copy of
+// `task`, hands it out too, so that ThreadSanitizer sees the copy before the
+// task's body reads it, however long ago the copy was made.
+template <TsanEdges& edges, class Task>
+class HandedTask {
+public:
+    explicit HandedTask(Task task) : task_(std::move(task)) {}
+
+    template <class... Args>
+    void operator()(Args&&... args) const {
+        TakeOver(&edges.out);
+        task_(std::forward<Args>(args)...);
+        HandOver(&edges.back);
+    }
+
+private:
+    struct Mark {
+        Mark() = default;
+        Mark(const Mark&) { HandOut(edges); }
+        Mark(Mark&&) noexcept { HandOut(edges); }
+        Mark& operator=(const Mark&) {
+            HandOut(edges);
+            return *this;
+        }
+        Mark& operator=(Mark&&) noexcept {
+            HandOut(edges);
+            return *this;
+        }
+    };
+
+    Task task_;
+    Mark mark_; // after task_: made once task_ is
+};
+
 // `task` as one of the pass's tasks: it takes over the hand-out before its
 // body reads anything, and hands back as it ends.
 template <TsanEdges& edges, class Task>
-auto Handed(Task task) {
-    return [task](auto&&... args) {
-        TakeOver(&edges.out);
-        task(static_cast<decltype(args)&&>(args)...);
-        HandOver(&edges.back);
-    };
+HandedTask<edges, Task> Handed(Task task) {
+    return HandedTask<edges, Task>(std::move(task));
+}
+
+// A copy of `handed`, which a library's own thread wrote and handed over to
+// this one through synchronisation of that library's that ThreadSanitizer
+// cannot see, and no other thread touches: an X event that Qt's reader
+// thread took from libxcb and queued for the window's thread, say. The
+// copy is not reported as a race with that thread's write; what the caller
+// does with it afterwards is seen as usual.
+template <class T>
+T TakeHandedCopy(const T& handed) {
+#ifdef RIVULY_TSAN
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+#endif
+    const T copy = handed;
+#ifdef RIVULY_TSAN
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+    return copy;
 }
 
 } // namespace rivuly

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include "common/tsan_edges.h"
 
 namespace rivuly {
 
@@ -66,11 +69,15 @@ public:
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // Qt's reader thread took the event from libxcb and queued it for
+        // this one, by Qt's own synchronisation.
+        const auto event = TakeHandedCopy(*static_cast<const xcb_generic_event_t*>(message));
         // The high bit marks an event another client sent.
-        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
-            reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_)
-            QCoreApplication::quit();
+        if ((event.response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+        static_assert(sizeof(xcb_destroy_notify_event_t) <= sizeof(xcb_generic_event_t));
+        xcb_destroy_notify_event_t destroyed;
+        std::memcpy(&destroyed, &event, sizeof destroyed);
+        if (destroyed.window == window_) QCoreApplication::quit();
         return false;
     }
 
