@@ -96,22 +96,35 @@ HandedTask<edges, Task> Handed(Task task) {
     return HandedTask<edges, Task>(std::move(task));
 }
 
-// A copy of `handed`, which a library's own thread wrote and handed over to
-// this one through synchronisation of that library's that ThreadSanitizer
-// cannot see, and no other thread touches: an X event that Qt's reader
-// thread took from libxcb and queued for the window's thread, say. The
-// copy is not reported as a race with that thread's write; what the caller
-// does with it afterwards is seen as usual.
+// While one lives, ThreadSanitizer ignores what this thread reads and
+// writes, the C library calls it makes included: for memory that a
+// library's own threads wrote and handed over to this one by synchronisation
+// of that library's, which ThreadSanitizer cannot see, and that no thread of
+// Rivuly's touches. An X event that Qt's reader thread took from libxcb and
+// queued, say, or an image that Qt's painting wrote in part on its thread
+// pool, as libxcb sends it.
+class LibraryHandOver {
+public:
+    LibraryHandOver() {
+#ifdef RIVULY_TSAN
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+#endif
+    }
+    ~LibraryHandOver() {
+#ifdef RIVULY_TSAN
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+    }
+    LibraryHandOver(const LibraryHandOver&) = delete;
+    LibraryHandOver& operator=(const LibraryHandOver&) = delete;
+};
+
+// A copy of `handed`, so handed over; what the caller does with the copy is
+// seen as usual.
 template <class T>
 T TakeHandedCopy(const T& handed) {
-#ifdef RIVULY_TSAN
-    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-#endif
-    const T copy = handed;
-#ifdef RIVULY_TSAN
-    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-#endif
-    return copy;
+    const LibraryHandOver unseen;
+    return handed;
 }
 
 } // namespace rivuly

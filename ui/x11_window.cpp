@@ -105,6 +105,9 @@ void SetWindowBackground(QWidget* window, const QImage& look) {
     const auto row = static_cast<std::uint32_t>(image.bytesPerLine());
     const std::uint32_t longest = xcb_get_maximum_request_length(c) * 4 - 64;
     const int rows = static_cast<int>(std::max<std::uint32_t>(1, longest / row));
+    // From here to the flush libxcb sends the pixels, which Qt's painting
+    // wrote in part on its thread pool and waited for by its own means.
+    const LibraryHandOver painted;
     for (int y = 0; y < height; y += rows) {
         const int strip = std::min(rows, height - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width, static_cast<std::uint16_t>(strip), 0,
