@@ -5,8 +5,9 @@
 // ThreadSanitizer cannot see the synchronisation inside libtbb, which is not
 // built with it: that a task sees what its spawner wrote before spawning it,
 // and that the spawner, once it has waited, sees what its tasks wrote. These
-// mark those two edges for it, on one address per pass; in every other build
-// they are nothing.
+// mark those two edges for it, on one address per pass. Nor can it see Qt's,
+// for what Qt's own threads hand to the window's (LibraryHandOver, below).
+// In every other build they are nothing.
 
 #if defined(__SANITIZE_THREAD__)
 #define RIVULY_TSAN 1
