@@ -134,7 +134,7 @@ classify() {
         /^  [^ ]/ { counted = $0 !~ /^  Location is heap block/ }
         counted && /^    #[0-9]+ / {
             for (i = 3; i <= NF; ++i) {
-                if (index($i, root) == 1 && $i !~ "^" root "main\\.cpp:") {
+                if (index($i, root) == 1 && index($i, root "main.cpp:") != 1) {
                     if (mine == "") mine = $2 " " $i
                     break
                 }
