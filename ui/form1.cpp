@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -124,9 +125,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent), water_(QStringLiteral(":/water.
     }
 
     // Told on a worker; the window's thread ends the tick in its own time.
-    runner_ = std::make_unique<TickRunner>(swarm_, PIC->Surface(), [this] {
-        QMetaObject::invokeMethod(this, &Form1::EndTick, Qt::QueuedConnection);
-    });
+    connect(&tickEnded_, &WakeUp::Woken, this, &Form1::EndTick);
+    runner_ = std::make_unique<TickRunner>(swarm_, PIC->Surface(), [this] { tickEnded_.Post(); });
     // However the program ends (a close, a destroyed window), it computes
     // nothing more.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::StopTicks);
@@ -260,7 +260,13 @@ void Form1::showEvent(QShowEvent* event) {
         // The native window exists and is not mapped yet: its first look,
         // as the first paint will draw it, becomes its background.
         firstLookShown_ = true;
-        SetWindowBackground(this, grab().toImage());
+        // Drawn straight in the X server's pixel format: grab() gives a
+        // pixmap of another, whose conversion Qt would share out over its
+        // thread pool for a single image.
+        QImage look(size() * devicePixelRatio(), QImage::Format_RGB32);
+        look.setDevicePixelRatio(devicePixelRatio());
+        render(&look);
+        SetWindowBackground(this, look);
         firstLookSet_ = true;
     }
 }

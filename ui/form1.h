@@ -11,6 +11,7 @@
 
 #include "model/swarm.h"
 #include "pace_timer.h"
+#include "wake_up.h"
 
 class QLabel;
 class QLineEdit;
@@ -120,6 +121,7 @@ private:
     std::array<ToggleButton*, 4> BB{}; // wall toggles, indexed by Wall: BB(1) to BB(4)
     QLabel* Label3 = nullptr;        // caption of the wall ring
     PaceTimer Timer1{kTickPeriod, this}; // drives the animation
+    WakeUp tickEnded_{this};             // posted by the workers as a tick ends
     std::unique_ptr<TickRunner> runner_;   // over swarm_ and PIC's surface
 };
 

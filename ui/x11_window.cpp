@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include "common/tsan_edges.h"
 
 namespace rivuly {
 
@@ -66,11 +69,15 @@ public:
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // Qt's reader thread took the event from libxcb and queued it for
+        // this one, by Qt's own synchronisation.
+        const auto event = TakeHandedCopy(*static_cast<const xcb_generic_event_t*>(message));
         // The high bit marks an event another client sent.
-        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
-            reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_)
-            QCoreApplication::quit();
+        if ((event.response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+        static_assert(sizeof(xcb_destroy_notify_event_t) <= sizeof(xcb_generic_event_t));
+        xcb_destroy_notify_event_t destroyed;
+        std::memcpy(&destroyed, &event, sizeof destroyed);
+        if (destroyed.window == window_) QCoreApplication::quit();
         return false;
     }
 
@@ -98,6 +105,9 @@ void SetWindowBackground(QWidget* window, const QImage& look) {
     const auto row = static_cast<std::uint32_t>(image.bytesPerLine());
     const std::uint32_t longest = xcb_get_maximum_request_length(c) * 4 - 64;
     const int rows = static_cast<int>(std::max<std::uint32_t>(1, longest / row));
+    // From here to the flush libxcb sends the pixels, which Qt's painting
+    // wrote in part on its thread pool and waited for by its own means.
+    const LibraryHandOver painted;
     for (int y = 0; y < height; y += rows) {
         const int strip = std::min(rows, height - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width, static_cast<std::uint16_t>(strip), 0,

@@ -6,9 +6,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
+#include <tbb/task_arena.h>
+
+#include "common/tsan_edges.h"
 #include "render/draw.h"
 #include "render/qt/raster_surface.h"
 #include "same_swarm.h"
@@ -130,6 +135,48 @@ TEST(TickRunner, StopIsForGood) {
     EXPECT_EQ(runner.LastTimes().tick.count(), 0);
     runner.Stop();
     EXPECT_EQ(ended, 1);
+}
+
+TsanEdges waitedEdges;
+
+// A task handed to the workers reads its captures however much its spawner
+// did between the spawn and the task's start, as the window's thread goes
+// on with its events while the tick waits for a worker. ThreadSanitizer
+// keeps only so much of a thread's past (about four million accesses at
+// most): once the spawn lies further back, the spawn's own writes of the
+// captures are ordered for it only by the mark that comes with oneTBB's copy
+// of the task. The task waits for the spawner on a relaxed flag, which
+// orders nothing for ThreadSanitizer.
+TEST(TickRunner, TaskReadsItsCapturesHoweverLongTheSpawnerGoesOn) {
+    tbb::task_arena arena(1, 0); // a worker's, never the caller's
+    // The worker made first: a thread's making orders everything before it.
+    std::atomic<bool> done = false;
+    HandOut(waitedEdges);
+    arena.enqueue(Handed<waitedEdges>([&done] { done.store(true, std::memory_order_release); }));
+    while (!done.load(std::memory_order_acquire)) std::this_thread::yield();
+    done = false;
+    std::atomic<bool> go = false;
+    int seen = 0;
+    const int captured = 7;
+    HandOut(waitedEdges);
+    arena.enqueue(Handed<waitedEdges>([captured, &go, &done, &seen] {
+        while (!go.load(std::memory_order_relaxed)) std::this_thread::yield();
+        seen = captured;
+        done.store(true, std::memory_order_release);
+    }));
+    // Work that hands over on its own now and then (a lock released), so
+    // that ThreadSanitizer records each round's accesses afresh.
+    std::vector<int> spent(1 << 20);
+    std::mutex own;
+    for (int round = 0; round < 32; ++round) {
+        for (int& each : spent) each += round;
+        const std::lock_guard lock(own);
+    }
+    go.store(true, std::memory_order_relaxed);
+    while (!done.load(std::memory_order_acquire)) std::this_thread::yield();
+    TakeBack(waitedEdges);
+    EXPECT_EQ(seen, captured);
+    EXPECT_EQ(spent[12345], 496);
 }
 
 } // namespace
