@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, CountTextTest, testing::Values(
     CountCase{"32767.5", CountReading::kTooLarge, 0},
     CountCase{"32768", CountReading::kTooLarge, 0},
     CountCase{"65538", CountReading::kTooLarge, 0},
-    CountCase{"1" + std::string(100000, '0'), CountReading::kTooLarge, 0}));
+    CountCase{std::string("1").append(100000, '0'), CountReading::kTooLarge, 0}));
 
 struct Homes {
     int count;
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, NoiseTextTest, testing::Values(
     NoiseCase{"-3402823466385288598117041834845169254400", NoiseReading::kAccepted, -FLT_MAX},
     NoiseCase{"3500000000000000000000000000000000000000", NoiseReading::kOutOfRange, 0},
     NoiseCase{"-3500000000000000000000000000000000000000", NoiseReading::kOutOfRange, 0},
-    NoiseCase{"1" + std::string(100000, '0'), NoiseReading::kOutOfRange, 0},
-    NoiseCase{"0." + std::string(100000, '0') + "1", NoiseReading::kAccepted, 0.0f}));
+    NoiseCase{std::string("1").append(100000, '0'), NoiseReading::kOutOfRange, 0},
+    NoiseCase{std::string("0.").append(100000, '0').append("1"), NoiseReading::kAccepted, 0.0f}));
 
 } // namespace
