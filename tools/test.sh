@@ -2,7 +2,8 @@
 # Builds Rivuly and runs every check:
 #   1. the whole test suite on the plain build in build/, the real-window
 #      tests included;
-#   2. the whole suite again with AddressSanitizer and UBSan (build-asan/);
+#   2. the suite again with AddressSanitizer and UBSan (build-asan/), all
+#      but the package checks, which run none of its code;
 #   3. the tests without a window, and without Qt Test, with
 #      ThreadSanitizer (build-tsan/);
 #   4. each fuzz target for a minute (build-fuzz/);
@@ -12,11 +13,11 @@
 # lower priority, so they take up the cores the plain build and the suite
 # leave idle; they share one pool of as many compile jobs as there are cores
 # (one make jobserver), at one priority: each has a compile of the kernel
-# that takes minutes, and the longest of them is the fuzz build's. The
-# fuzzing, which takes a fixed time, runs beside the ThreadSanitizer stage;
-# the soak runs last, alone. Each stage prints
-# its time as it ends. The first failure stops the run with a non-zero
-# status, and whatever runs in the background with it.
+# that takes minutes, and the longest of them is the fuzz build's. Each
+# builds only what its stage runs. The fuzzing, which takes a fixed time,
+# runs beside the ThreadSanitizer stage; the soak runs last, alone. Each
+# stage prints its time as it ends. The first failure stops the run with a
+# non-zero status, and whatever runs in the background with it.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -100,9 +101,14 @@ all: asan tsan fuzz
 asan tsan fuzz:
 	@{ cmake --preset $@ && $(MAKE) -C build-$@ $(TARGETS_$@); } >build-$@/test-build.log 2>&1 || { touch build-$@/test-build.failed; exit 1; }
 	@touch build-$@/test-build.done
+TARGETS_tsan = tsan_stage
 TARGETS_fuzz = numbers_fuzz session_fuzz
 EOF
-setsid nice -n 10 make -s -k -j "$jobs" -f "$plan" </dev/null >/dev/null 2>&1 &
+# setsid gives the builds a scheduling group of their own (the kernel's
+# autogroup, where there is one), which would share the cores equally with
+# the stages in front; the group's own nice value puts it behind them.
+setsid sh -c 'echo 10 >/proc/self/autogroup 2>/dev/null; exec nice -n 10 make -s -k -j "$0" -f "$1"' \
+    "$jobs" "$plan" </dev/null >/dev/null 2>&1 &
 builder=$!
 groups=$builder
 
