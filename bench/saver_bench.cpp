@@ -2,6 +2,7 @@
 // a swarm loaded with the saver's settings, flat tails, walls that wrap,
 // and at most the saver's default share of the cores.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -17,15 +18,26 @@ namespace {
 
 constexpr int kTicks = 36; // from Start: tails filled, swimmers spread as in a real run
 
+// The saver's default share of the cores, while it lives.
+tbb::global_control SaversThreads() {
+    return tbb::global_control(tbb::global_control::max_allowed_parallelism,
+                               static_cast<std::size_t>(std::max(1, tbb::info::default_concurrency() / 2)));
+}
+
+// `count` swimmers with the saver's jitter, run kTicks ticks.
+rivuly::Swarm SaversSwarm(std::int64_t count, const rivuly::saver::Options& options) {
+    rivuly::Swarm swarm;
+    swarm.Load(std::to_string(count));
+    swarm.SetNoise(options.jitter);
+    for (int n = 0; n < kTicks; ++n) swarm.Tick(false);
+    return swarm;
+}
+
 // Arguments: width, height, swimmers.
 void BM_SaverFrame(benchmark::State& state) {
     const rivuly::saver::Options options;
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                              static_cast<std::size_t>(std::max(1, tbb::info::default_concurrency() / 2)));
-    rivuly::Swarm swarm;
-    swarm.Load(std::to_string(state.range(2)));
-    swarm.SetNoise(options.jitter);
-    for (int n = 0; n < kTicks; ++n) swarm.Tick(false);
+    const tbb::global_control limit = SaversThreads();
+    rivuly::Swarm swarm = SaversSwarm(state.range(2), options);
     rivuly::saver::WindowPicture picture(QImage(QStringLiteral(RIVULY_WATER)), static_cast<int>(state.range(0)),
                                          static_cast<int>(state.range(1)));
     picture.Draw(swarm, options.threeD);
@@ -39,13 +51,8 @@ void BM_SaverFrame(benchmark::State& state) {
 // The tick alone, as BM_SaverFrame runs it: what the frame comes on top of.
 // Argument: swimmers.
 void BM_SaverTick(benchmark::State& state) {
-    const rivuly::saver::Options options;
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                              static_cast<std::size_t>(std::max(1, tbb::info::default_concurrency() / 2)));
-    rivuly::Swarm swarm;
-    swarm.Load(std::to_string(state.range(0)));
-    swarm.SetNoise(options.jitter);
-    for (int n = 0; n < kTicks; ++n) swarm.Tick(false);
+    const tbb::global_control limit = SaversThreads();
+    rivuly::Swarm swarm = SaversSwarm(state.range(0), rivuly::saver::Options());
     for (auto _ : state) swarm.Tick(false);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -90,24 +91,24 @@ INSTANTIATE_TEST_SUITE_P(Ends, LineRasterTest,
                                            Ends::kNear),
                          EndsName);
 
-// Every segment short enough to be drawn from a shape worked out once, and
-// the first ones too long for that, with every width up to 11: in the middle
-// of a picture and cut by its corners.
-TEST(LineRaster, EveryShortSegmentDrawsTheRule) {
-    constexpr int kSide = 45;
-    constexpr int kMost = 10; // the end this many pixels from the start on an axis, and no further
-    struct Start {
-        const char* where;
-        std::int32_t x, y;
-    };
-    const Start starts[] = {{"middle", kSide / 2, kSide / 2}, {"top left", 1, 0}, {"bottom right", kSide - 1, kSide - 2}};
-    std::vector<std::uint32_t> fast(kSide * kSide), plain(kSide * kSide);
-    const PixelRows fastRows{fast.data(), kSide, kSide, 0, kSide - 1};
-    const PixelRows plainRows{plain.data(), kSide, kSide, 0, kSide - 1};
+// Where a segment starts in a square picture, and what the failure calls it.
+struct Start {
+    const char* where;
+    std::int32_t x, y;
+};
+
+// Every segment from each start with each width, its end up to `most`
+// pixels off on each axis, drawn by the fast fill and by the rule on a
+// picture `side` pixels square: the same pixels.
+void ExpectEveryShortSegmentDrawsTheRule(int side, int most, std::initializer_list<Start> starts,
+                                         std::initializer_list<int> widths) {
+    std::vector<std::uint32_t> fast(side * side), plain(side * side);
+    const PixelRows fastRows{fast.data(), side, side, 0, side - 1};
+    const PixelRows plainRows{plain.data(), side, side, 0, side - 1};
     for (const Start& start : starts)
-        for (int width = 1; width <= 11; ++width)
-            for (int ey = -kMost; ey <= kMost; ++ey)
-                for (int ex = -kMost; ex <= kMost; ++ex) {
+        for (const int width : widths)
+            for (int ey = -most; ey <= most; ++ey)
+                for (int ex = -most; ex <= most; ++ex) {
                     const Segment s{start.x, start.y, start.x + ex, start.y + ey, width};
                     std::fill(fast.begin(), fast.end(), 0);
                     std::fill(plain.begin(), plain.end(), 0);
@@ -118,6 +119,17 @@ TEST(LineRaster, EveryShortSegmentDrawsTheRule) {
                 }
 }
 
+// Every segment short enough to be drawn from a shape worked out once, and
+// the first ones too long for that, with every width up to 11: in the middle
+// of a picture and cut by its corners.
+TEST(LineRaster, EveryShortSegmentDrawsTheRule) {
+    constexpr int kSide = 45;
+    constexpr int kMost = 10; // the end this many pixels from the start on an axis, and no further
+    ExpectEveryShortSegmentDrawsTheRule(
+        kSide, kMost, {{"middle", kSide / 2, kSide / 2}, {"top left", 1, 0}, {"bottom right", kSide - 1, kSide - 2}},
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+}
+
 // The same for the wider pens and longer steps of a larger picture's frames,
 // whose shapes are made as they are first asked for: every width up to 32
 // and the first beyond, every end up to 16 pixels off and the first beyond,
@@ -125,26 +137,9 @@ TEST(LineRaster, EveryShortSegmentDrawsTheRule) {
 TEST(LineRaster, EveryShortWideSegmentDrawsTheRule) {
     constexpr int kSide = 69;
     constexpr int kMost = 17;
-    struct Start {
-        const char* where;
-        std::int32_t x, y;
-    };
-    const Start starts[] = {{"middle", kSide / 2, kSide / 2}, {"bottom right", kSide - 2, kSide - 1}};
-    std::vector<std::uint32_t> fast(kSide * kSide), plain(kSide * kSide);
-    const PixelRows fastRows{fast.data(), kSide, kSide, 0, kSide - 1};
-    const PixelRows plainRows{plain.data(), kSide, kSide, 0, kSide - 1};
-    for (const Start& start : starts)
-        for (const int width : {1, 5, 12, 15, 16, 17, 24, 31, 32, 33})
-            for (int ey = -kMost; ey <= kMost; ++ey)
-                for (int ex = -kMost; ex <= kMost; ++ex) {
-                    const Segment s{start.x, start.y, start.x + ex, start.y + ey, width};
-                    std::fill(fast.begin(), fast.end(), 0);
-                    std::fill(plain.begin(), plain.end(), 0);
-                    FillSegment(s, 5, fastRows);
-                    FillSegmentPlain(s, 5, plainRows);
-                    ASSERT_EQ(fast, plain) << start.where << ", width " << width << ", end at (" << ex << ", " << ey
-                                           << ") from the start";
-                }
+    ExpectEveryShortSegmentDrawsTheRule(kSide, kMost,
+                                        {{"middle", kSide / 2, kSide / 2}, {"bottom right", kSide - 2, kSide - 1}},
+                                        {1, 5, 12, 15, 16, 17, 24, 31, 32, 33});
 }
 
 // A fill writes exactly the rows it is given, whatever rows the segment spans.
