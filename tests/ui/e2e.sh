@@ -110,10 +110,17 @@ while [ $i -le $steps ]; do
     sleep 0.04
     i=$((i + 1))
 done
-sleep 1
-shot dragged
+# The swarm follows the held button tick by tick: on busy cores a sanitized
+# build takes longer to bring it, so look again for up to ten seconds.
+waited=0
+while :; do
+    sleep 1
+    shot dragged
+    set -- $(near "$work/dragged.png" "$to_x" "$to_y")
+    [ "$1" -le $((least + 600)) ] && [ "$waited" -lt 10 ] || break
+    waited=$((waited + 1))
+done
 xdotool mouseup 1
-set -- $(near "$work/dragged.png" "$to_x" "$to_y")
 [ "$1" -gt $((least + 600)) ] ||
     fail "the drag from ($from_x, $from_y) to ($to_x, $to_y) brought no swimmers: $1 pixels there, $least before"
 
