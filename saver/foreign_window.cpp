@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QSysInfo>
 
+#include <sys/shm.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,8 @@ std::string Hex(xcb_window_t window) {
 ForeignWindow::~ForeignWindow() {
     if (c_ == nullptr) return;
     QCoreApplication::instance()->removeNativeEventFilter(this);
+    Settle();
+    Unshare();
     xcb_free_gc(c_, gc_);
     xcb_flush(c_);
 }
@@ -96,6 +100,8 @@ bool ForeignWindow::Open(xcb_window_t window, std::string& why) {
     size_ = QSize(geometry->width, geometry->height);
     gc_ = xcb_generate_id(c);
     xcb_create_gc(c, gc_, window, 0, nullptr);
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+    mayShare_ = shm != nullptr && shm->present;
     QCoreApplication::instance()->installNativeEventFilter(this);
     return true;
 }
@@ -103,6 +109,12 @@ bool ForeignWindow::Open(xcb_window_t window, std::string& why) {
 void ForeignWindow::Show(const QImage& image, QRect rect) {
     rect &= image.rect();
     if (c_ == nullptr || rect.isEmpty()) return;
+    if (Holds(image)) {
+        PutShared(rect);
+        Fence();
+        xcb_flush(c_);
+        return;
+    }
     // In strips of rows, each within the server's longest request.
     const auto row = static_cast<std::uint32_t>(rect.width()) * 4;
     const std::uint32_t longest = xcb_get_maximum_request_length(c_) * 4 - 64;
@@ -114,13 +126,90 @@ void ForeignWindow::Show(const QImage& image, QRect rect) {
 void ForeignWindow::Show(const QImage& image, const Tiles& changes) {
     if (changes.all) return Show(image, image.rect());
     if (c_ == nullptr) return;
-    // A request per stretch of changed tiles: fewer pixels to copy and to
-    // send than a tile row's from its first changed tile to its last, and
-    // on a busy 1,920 x 1,080 screen less work for the X server too.
-    changes.ForEachStretch([this, &image](int left, int top, int width, int height) {
-        Put(image, QRect(left, top, width, height) & image.rect());
+    // A request per stretch of changed tiles: fewer pixels for the X server
+    // to copy (and, without shared memory, to send) than a tile row's from
+    // its first changed tile to its last.
+    const bool shared = Holds(image);
+    bool put = false;
+    changes.ForEachStretch([this, &image, shared, &put](int left, int top, int width, int height) {
+        const QRect rect = QRect(left, top, width, height) & image.rect();
+        if (shared) {
+            PutShared(rect);
+        } else {
+            Put(image, rect);
+        }
+        put = true;
     });
+    if (!put) return;
+    if (shared) Fence();
     xcb_flush(c_);
+}
+
+bool ForeignWindow::Holds(const QImage& image) const {
+    return shared_.pixels != nullptr && image.constBits() == reinterpret_cast<const uchar*>(shared_.pixels) &&
+           image.size() == shared_.size;
+}
+
+void ForeignWindow::PutShared(QRect rect) {
+    if (rect.isEmpty()) return;
+    xcb_shm_put_image(c_, window_, gc_, static_cast<std::uint16_t>(shared_.size.width()),
+                      static_cast<std::uint16_t>(shared_.size.height()), static_cast<std::uint16_t>(rect.left()),
+                      static_cast<std::uint16_t>(rect.top()), static_cast<std::uint16_t>(rect.width()),
+                      static_cast<std::uint16_t>(rect.height()), static_cast<std::int16_t>(rect.left()),
+                      static_cast<std::int16_t>(rect.top()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shared_.segment, 0);
+}
+
+// The server handles a client's requests in order, and copies a shared
+// put's pixels as it handles it: once the reply to a request after the puts
+// is there, it reads the memory no more.
+void ForeignWindow::Fence() {
+    if (fenced_) xcb_discard_reply(c_, fence_.sequence);
+    fence_ = xcb_get_input_focus(c_);
+    fenced_ = true;
+}
+
+void ForeignWindow::Settle() {
+    if (!fenced_) return;
+    std::free(xcb_get_input_focus_reply(c_, fence_, nullptr));
+    fenced_ = false;
+}
+
+std::uint32_t* ForeignWindow::Lend(int width, int height) {
+    Settle();
+    Unshare();
+    if (c_ == nullptr || !mayShare_) return nullptr;
+    const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // Only the saver's user may attach it, so a server on another machine,
+    // which cannot tell who the saver is, gets no access to a segment of the
+    // same id there.
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id == -1) return nullptr;
+    void* memory = shmat(id, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return nullptr;
+    }
+    const xcb_shm_seg_t segment = xcb_generate_id(c_);
+    xcb_generic_error_t* error =
+        xcb_request_check(c_, xcb_shm_attach_checked(c_, segment, static_cast<std::uint32_t>(id), 1));
+    // Marked now, the memory goes as soon as both the saver and the server
+    // let go of it, however the saver ends.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error != nullptr) {
+        std::free(error);
+        shmdt(memory);
+        mayShare_ = false;
+        return nullptr;
+    }
+    shared_ = {segment, static_cast<std::uint32_t*>(memory), QSize(width, height)};
+    return shared_.pixels;
+}
+
+void ForeignWindow::Unshare() {
+    if (shared_.pixels == nullptr) return;
+    xcb_shm_detach(c_, shared_.segment);
+    shmdt(shared_.pixels);
+    shared_ = {};
 }
 
 // One request's worth of the image: its rows go straight from the image

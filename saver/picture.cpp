@@ -56,12 +56,21 @@ QImage Water(const QImage& photo, int width, int height) {
 
 } // namespace
 
-WindowPicture::WindowPicture(QImage photo, int width, int height) : photo_(std::move(photo)) { Resize(width, height); }
+WindowPicture::WindowPicture(QImage photo, int width, int height, PixelStore* store)
+    : store_(store), photo_(std::move(photo)) {
+    Resize(width, height);
+}
 
 void WindowPicture::Resize(int width, int height) {
     surface_.reset();
+    image_ = QImage();
     background_ = Water(photo_, width, height);
-    image_ = background_.copy();
+    if (std::uint32_t* lent = store_ ? store_->Lend(width, height) : nullptr) {
+        image_ = QImage(reinterpret_cast<uchar*>(lent), width, height, 4 * width, QImage::Format_RGB32);
+        CopyPicture(lent, reinterpret_cast<const std::uint32_t*>(background_.constBits()), {width, height});
+    } else {
+        image_ = background_.copy();
+    }
     // RGB32 rows are whole words, so each row follows the last with no gap.
     surface_ = std::make_unique<CanvasSurface>(reinterpret_cast<std::uint32_t*>(image_.bits()),
                                                reinterpret_cast<const std::uint32_t*>(background_.constBits()),
@@ -77,6 +86,7 @@ void WindowPicture::Resize(int width, int height) {
 }
 
 void WindowPicture::Draw(const Swarm& swarm, bool threeD) {
+    if (store_) store_->Settle();
     rivuly::Draw(swarm, threeD, *surface_, map_);
     surface_->Finish();
 }

@@ -14,6 +14,23 @@
 
 namespace rivuly::saver {
 
+// Memory for a picture's pixels that another reader shares (the X server,
+// by shared memory): the picture draws in what the store lends it for its
+// size, and waits before each change of its pixels until the reader is
+// done with them.
+class PixelStore {
+public:
+    /// Memory for `width` x `height` pixels, rows one after the other, held
+    /// until the next call; null where the store has none to lend, and the
+    /// picture keeps pixels of its own. What it lent before is gone.
+    virtual std::uint32_t* Lend(int width, int height) = 0;
+    /// Returns once the reader reads the lent pixels no more.
+    virtual void Settle() = 0;
+
+protected:
+    ~PixelStore() = default;
+};
+
 // The saver's picture: the whole window's pixels, the water photograph over
 // all of them, and the swarm's frame drawn at the window's own pixels on a
 // line canvas of the window's size (line_canvas.h: the rule, and a large
@@ -23,8 +40,11 @@ namespace rivuly::saver {
 // pixel.
 class WindowPicture {
 public:
-    // `photo` is the water; the background colour shows where it does not reach.
-    explicit WindowPicture(QImage photo, int width = kWindowPicture.width, int height = kWindowPicture.height);
+    // `photo` is the water; the background colour shows where it does not
+    // reach. With a `store`, the pixels are in what it lends, for as long as
+    // the picture lives.
+    explicit WindowPicture(QImage photo, int width = kWindowPicture.width, int height = kWindowPicture.height,
+                           PixelStore* store = nullptr);
     WindowPicture(const WindowPicture&) = delete;
     WindowPicture& operator=(const WindowPicture&) = delete;
 
@@ -48,6 +68,7 @@ public:
     void SetSharing(LineCanvas::Sharing sharing) { surface_->SetSharing(sharing); }
 
 private:
+    PixelStore* store_;
     QImage photo_;
     QImage background_;
     QImage image_;

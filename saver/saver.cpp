@@ -128,8 +128,8 @@ private:
 // The swarm, its picture and its pace, for either kind of window.
 class Animation {
 public:
-    Animation(const Options& options, QSize size)
-        : options_(options), picture_(QImage(QStringLiteral(":/water.jpg")), size.width(), size.height()),
+    Animation(const Options& options, QSize size, PixelStore* store = nullptr)
+        : options_(options), picture_(QImage(QStringLiteral(":/water.jpg")), size.width(), size.height(), store),
           timer_(kTickPeriod) {
         QObject::connect(&timer_, &PaceTimer::Timer, [this] { Tick(); });
         swarm_.Blocked.fill(options.bounce);
@@ -208,7 +208,7 @@ int RunApplication(const Options& options, const char* program) {
         std::fprintf(stderr, "%s: %s\n", program, why.c_str());
         return 1;
     }
-    Animation animation(options, window.Size().expandedTo(QSize(1, 1)));
+    Animation animation(options, window.Size().expandedTo(QSize(1, 1)), &window);
     animation.Changed = [&window, &animation](const Tiles& changes) {
         window.Show(animation.Picture().Image(), changes);
     };

@@ -12,10 +12,11 @@ set -eu
 
 # Building and running: compiler, CMake, Qt Widgets with its X11 plugin and
 # translation tools, Highway and oneTBB for the tick's pairwise pass and
-# the frame, XCB's headers for the window's X events, and a sans-serif face
-# with Cyrillic letters.
+# the frame, XCB's headers for the window's X events, XCB's MIT-SHM for the
+# screensaver's puts from shared memory, and a sans-serif face with
+# Cyrillic letters.
 run_packages="build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-l10n-tools
-  libhwy-dev libtbb-dev libxcb1-dev fonts-dejavu-core"
+  libhwy-dev libtbb-dev libxcb1-dev libxcb-shm0-dev fonts-dejavu-core"
 
 # The tests and benchmarks, on top of those: GoogleTest, Google Benchmark,
 # the ru_RU locale sources, the real-window test's X server and tools (with

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 #include "render/draw.h"
 #include "render/line_raster.h"
@@ -185,6 +186,85 @@ TEST(WindowPicture, AResizeChangesAllOfIt) {
     EXPECT_EQ(picture.Image().size(), QSize(1024, 300));
     EXPECT_EQ(picture.TakeChangedRect(), QRect(0, 0, 1024, 300));
     EXPECT_EQ(picture.Map(), PixelMap::For({1024, 300}));
+}
+
+// A store as the X server's shared memory is one: it lends memory of each
+// size asked for, and takes what the picture holds when Settle is called
+// for what the reader has read. The picture must not have changed a pixel
+// of it since the last frame the reader was given.
+class ReadingStore : public PixelStore {
+public:
+    std::uint32_t* Lend(int width, int height) override {
+        lent.push_back(QSize(width, height));
+        memory_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xdeadbeefu);
+        read_.clear();
+        return memory_.data();
+    }
+    void Settle() override {
+        ++settled;
+        EXPECT_TRUE(read_.empty() || read_ == memory_) << "the picture changed pixels the reader was reading";
+    }
+    // The reader takes the picture's pixels, as a put names them.
+    void Read() { read_ = memory_; }
+    const std::uint32_t* Memory() const { return memory_.data(); }
+
+    std::vector<QSize> lent;
+    int settled = 0;
+
+private:
+    std::vector<std::uint32_t> memory_;
+    std::vector<std::uint32_t> read_;
+};
+
+// With a store, the picture lies in the memory it lends (new memory of the
+// new size at a resize) and is, frame after frame, the picture without one,
+// bit for bit; before each frame changes a pixel, the store is settled.
+TEST(WindowPicture, DrawsInTheMemoryAStoreLendsAndSettlesItFirst) {
+    const QImage photo = Photo();
+    ReadingStore store;
+    WindowPicture lent(photo, 640, 400, &store);
+    WindowPicture own(photo, 640, 400);
+    ASSERT_EQ(store.lent, std::vector<QSize>{QSize(640, 400)});
+    EXPECT_EQ(lent.Image().constBits(), reinterpret_cast<const uchar*>(store.Memory()));
+    EXPECT_EQ(lent.Image(), own.Image()) << "the water";
+
+    Swarm swarm;
+    swarm.Load("300");
+    int frames = 0;
+    for (const QSize size : {QSize(640, 400), QSize(333, 777)}) {
+        if (size != lent.Image().size()) {
+            lent.Resize(size.width(), size.height());
+            own.Resize(size.width(), size.height());
+            EXPECT_EQ(store.lent.back(), size);
+            EXPECT_EQ(lent.Image().constBits(), reinterpret_cast<const uchar*>(store.Memory()));
+        }
+        for (int n = 0; n < 5; ++n) {
+            store.Read();
+            swarm.Tick(false);
+            lent.Draw(swarm, n % 2 == 1);
+            own.Draw(swarm, n % 2 == 1);
+            ++frames;
+            EXPECT_EQ(store.settled, frames);
+            EXPECT_EQ(Differing(lent.Image(), own.Image()), 0) << size.width() << " x " << size.height() << ", frame " << n;
+        }
+    }
+    EXPECT_EQ(store.lent.size(), 2u);
+}
+
+// A store with nothing to lend leaves the picture its own pixels.
+TEST(WindowPicture, KeepsItsOwnPixelsWhereTheStoreLendsNone) {
+    struct NoStore : PixelStore {
+        std::uint32_t* Lend(int, int) override { return nullptr; }
+        void Settle() override {}
+    } store;
+    WindowPicture picture(Photo(), 200, 100, &store);
+    WindowPicture own(Photo(), 200, 100);
+    Swarm swarm;
+    swarm.Load("50");
+    picture.Draw(swarm, false);
+    own.Draw(swarm, false);
+    EXPECT_EQ(picture.Image(), own.Image());
+    EXPECT_FALSE(picture.Image().isNull());
 }
 
 } // namespace
