@@ -5,7 +5,7 @@
 # one that runs by the water it shows in the window it was given, then by
 # its end with status 0 on SIGTERM. Then its end when that window is
 # destroyed, SIGTERM in the middle of the frames of the largest swarm, and
-# the end of the X server.
+# the end of the X server under the saver on the root window.
 #
 #   window_ids.sh SAVER
 set -eu
@@ -116,11 +116,14 @@ end_saver "$app_pid" 600 largest
 app_pid=""
 
 # The X server goes away under a running saver: Qt's one line, status 1,
-# at once.
-new_target server_gone
-QT_QPA_PLATFORM=xcb "$saver" --count 500 --window-id "$target" >"$work/server_gone.log" 2>&1 &
+# at once. On the root window, which the server keeps until it has closed
+# every client down: a window of another client's goes with that client,
+# and a saver that hears of it first ends by its window's end, status 0.
+kill "$target_pid" 2>/dev/null || true
+wait "$target_pid" 2>/dev/null || true
+QT_QPA_PLATFORM=xcb "$saver" --count 500 --root >"$work/server_gone.log" 2>&1 &
 app_pid=$!
-wait_for 300 shows_water "$target" "$work/server_gone.png" || fail "server_gone: the window shows no water"
+wait_for 300 shows_water root "$work/server_gone.png" || fail "server_gone: the screen shows no water"
 stop_x_session
 wait_for 100 app_ended "$app_pid" || fail "server_gone: still running ten seconds after the X server ended"
 status=0
