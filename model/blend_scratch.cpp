@@ -128,15 +128,26 @@ BlendClass ClassifyForBlend(std::span<const Swimmer> swimmers) {
     return {finite, far, tame};
 }
 
-std::span<std::uint8_t> BlendScratch::Waiting(std::size_t tiles) {
-    if (waiting_.size() < tiles) waiting_.resize(tiles);
-    return {waiting_.data(), tiles};
+namespace {
+
+template <class T>
+std::span<T> Room(std::vector<T>& room, std::size_t size) {
+    if (room.size() < size) room.resize(size);
+    return {room.data(), size};
+}
+
+} // namespace
+
+BlendScheduleRoom BlendScratch::Schedule(std::size_t spans) {
+    return {.waiting = Room(waiting_, spans * (spans + 1) / 2),
+            .steps = Room(steps_, 2 * spans * kBlendStepStride),
+            .ready = Room(ready_, spans)};
 }
 
 void BlendScratch::Reserve(std::size_t count) {
     const std::size_t size = kArrays * Stride(count) + kBlendTile + kLine;
     if (values_.size() < size) values_.resize(size);
-    if (waiting_.size() < BlendSquareCount(count, 1)) waiting_.resize(BlendSquareCount(count, 1));
+    Schedule(BlendSpanCount(count, 1));
 }
 
 BlendColumns BlendScratch::Fill(std::span<const Swimmer> swimmers) {

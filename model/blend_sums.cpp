@@ -64,7 +64,7 @@ TsanEdges edges;
 void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns, BlendScratch& scratch,
                            std::size_t span) {
     const std::size_t n = swimmers.size();
-    RunTileWavefront(columns, scratch.Waiting(BlendSquareCount(n, span)), span);
+    RunTileWavefront(columns, scratch.Schedule(BlendSpanCount(n, span)), span);
     HandOut(edges);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
                       Handed<edges>([&](const tbb::blocked_range<std::size_t>& rows) {

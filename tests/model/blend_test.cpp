@@ -15,6 +15,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <tbb/info.h>
+#include <tbb/task_arena.h>
+
 #include "hwy/targets.h"
 #include "hwy/tests/hwy_gtest.h"
 #include "model/blend_sums.h"
@@ -236,6 +239,36 @@ TEST_P(BlendOnEveryTarget, TilesOverThreadsGiveThePlainBitsInSquaresOfEverySpan)
             rivuly::BlendScratch scratch;
             rivuly::BlendSumsTiled(state, scratch, c.span);
             EXPECT_TRUE(SameSums(state, want)) << "count " << c.count << " span " << c.span << " tame " << tame;
+        }
+    }
+}
+
+// Tile by tile over threads on one worker and on several: with this many
+// blocks a run gets more than kRunAhead steps ahead of the lowest unfinished
+// step (on one worker always, from row block 18 on), and hands its next
+// square to the queue of ready squares, which the tasks then take most
+// urgent first; in spans of one block and wider.
+TEST_P(BlendOnEveryTarget, TilesOverThreadsGiveThePlainBitsOnEveryWorkerCount) {
+    struct Case {
+        int count;
+        std::size_t span;
+    };
+    const int cores = tbb::info::default_concurrency();
+    for (const Case c : {Case{5000, 1}, Case{5000, 2}, Case{8200, 3}}) {
+        for (const bool tame : {false, true}) {
+            const auto seed = static_cast<std::uint32_t>(c.count * 7) + static_cast<std::uint32_t>(c.span);
+            const std::vector<Swimmer> state = tame ? TameState(c.count, seed) : NastyState(c.count, seed);
+            ASSERT_EQ(Tame(state), tame) << "count " << c.count;
+            const std::vector<Swimmer> want = Plain(state);
+            for (const int workers : {1, 2, 3, cores}) {
+                std::vector<Swimmer> tiled = state;
+                tbb::task_arena(workers).execute([&] {
+                    rivuly::BlendScratch scratch;
+                    rivuly::BlendSumsTiled(tiled, scratch, c.span);
+                });
+                EXPECT_TRUE(SameSums(tiled, want))
+                    << "count " << c.count << " span " << c.span << " tame " << tame << " workers " << workers;
+            }
         }
     }
 }
