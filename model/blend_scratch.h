@@ -81,8 +81,8 @@ public:
     // Makes room for `count` swimmers; allocates only when it grows.
     void Reserve(std::size_t count);
     // Lays the arrays out, classifies the swarm and copies the fields the
-    // pass reads.
-    BlendColumns Fill(std::span<const Swimmer> swimmers);
+    // pass reads; with `overThreads`, in parts on oneTBB's workers.
+    BlendColumns Fill(std::span<const Swimmer> swimmers, bool overThreads = false);
     // Room for the schedule of the pass over threads in `spans` spans.
     BlendScheduleRoom Schedule(std::size_t spans);
 
