@@ -16,4 +16,7 @@ std::size_t BaselineSwimmerSize();
 // `swimmers`, in place.
 void BaselineBlendOneThread(void* swimmers, std::size_t count);
 
+// The same on as many threads as that tree's pass uses.
+void BaselineBlend(void* swimmers, std::size_t count);
+
 } // namespace rivuly_bench

@@ -20,6 +20,8 @@
 //                        another tree's pass, pinned alike, in the same
 //                        process: after a check that it gives this tree's
 //                        bits on the benchmark's state
+//   BM_BlendBaseline/N   with RIVULY_BENCH_BASELINE, that tree's pass on as
+//                        many threads as BM_Blend, after the same check
 //
 // Highway compiles the floor once per instruction set, by including this
 // file again for each; the benchmarks themselves are in the HWY_ONCE part.
@@ -171,20 +173,32 @@ void BM_BlendOneThread(benchmark::State& state) {
 }
 
 #ifdef RIVULY_BENCH_BASELINE
-void BM_BlendOneThreadBaseline(benchmark::State& state) {
+// Times `baseline`, the other tree's pass, once it has given this tree's bits
+// on the benchmark's state. It copies the swimmers in and out of that tree's
+// own, two copies linear in the count that this tree's pass does not make.
+void RunBaseline(benchmark::State& state, rivuly::BlendThreads threads, void (*baseline)(void*, std::size_t)) {
     if (BaselineSwimmerSize() != sizeof(Swimmer)) {
         state.SkipWithError("the baseline's swimmer is not this tree's");
         return;
     }
     std::vector<Swimmer> ours = PassInput(state.range(0)), theirs = ours;
     rivuly::BlendScratch scratch;
-    rivuly::BlendSums(ours, scratch, rivuly::BlendThreads::kOne);
-    BaselineBlendOneThread(theirs.data(), theirs.size());
+    rivuly::BlendSums(ours, scratch, threads);
+    baseline(theirs.data(), theirs.size());
     if (std::memcmp(ours.data(), theirs.data(), ours.size() * sizeof(Swimmer)) != 0) {
         state.SkipWithError("the baseline's pass gives other bits than this tree's");
         return;
     }
-    RunPass(state, [](std::vector<Swimmer>& s) { BaselineBlendOneThread(s.data(), s.size()); });
+    RunPass(state, [&](std::vector<Swimmer>& s) { baseline(s.data(), s.size()); });
+}
+
+void BM_BlendOneThreadBaseline(benchmark::State& state) {
+    RunBaseline(state, rivuly::BlendThreads::kOne, BaselineBlendOneThread);
+}
+
+void BM_BlendBaseline(benchmark::State& state) {
+    RunBaseline(state, rivuly::BlendThreads::kAll, BaselineBlend);
+    CountThreads(state);
 }
 #endif
 
@@ -216,7 +230,7 @@ void BM_Tick(benchmark::State& state) {
 }
 
 void Counts(benchmark::internal::Benchmark* b) {
-    for (const int n : {100, 1000, 4096, 10000, 32767}) b->Arg(n);
+    for (const int n : {100, 1000, 4096, 5000, 10000, 32767}) b->Arg(n);
     b->Unit(benchmark::kMillisecond);
 }
 
@@ -232,6 +246,9 @@ BENCHMARK(BM_BlendOneThread)->Apply(Counts);
 BENCHMARK(BM_BlendLiteral)->Apply(PlainCounts);
 BENCHMARK(BM_SqrtDivFloor)->Apply(Counts);
 BENCHMARK(BM_Tick)->Apply(Counts);
+#ifdef RIVULY_BENCH_BASELINE
+BENCHMARK(BM_BlendBaseline)->Apply(Counts);
+#endif
 
 // Runs `bench` with Highway's choice pinned to one instruction set.
 template <void (*kBench)(benchmark::State&)>

@@ -30,6 +30,17 @@ inline constexpr std::size_t BlendSquareCount(std::size_t n, std::size_t span) {
     return BlendSpanCount(n, span) * (BlendSpanCount(n, span) + 1) / 2;
 }
 
+// The room the pass over threads keeps its schedule in, for BlendSpanCount
+// spans: a counter for each square, one for each step of squares, each on a
+// cache line of its own, and the squares ready to run, at most one for each
+// span (blend_wavefront.cpp).
+inline constexpr std::size_t kBlendStepStride = 64 / sizeof(std::uint16_t);
+struct BlendScheduleRoom {
+    std::span<std::uint8_t> waiting;
+    std::span<std::uint16_t> steps; // kBlendStepStride apart
+    std::span<std::uint32_t> ready;
+};
+
 // What the fast pass may assume of a swarm, and so how it rounds.
 struct BlendClass {
     bool finite; // every value is finite
@@ -70,14 +81,16 @@ public:
     // Makes room for `count` swimmers; allocates only when it grows.
     void Reserve(std::size_t count);
     // Lays the arrays out, classifies the swarm and copies the fields the
-    // pass reads.
-    BlendColumns Fill(std::span<const Swimmer> swimmers);
-    // Room for one counter per tile of the pass over threads.
-    std::span<std::uint8_t> Waiting(std::size_t tiles);
+    // pass reads; with `overThreads`, in parts on oneTBB's workers.
+    BlendColumns Fill(std::span<const Swimmer> swimmers, bool overThreads = false);
+    // Room for the schedule of the pass over threads in `spans` spans.
+    BlendScheduleRoom Schedule(std::size_t spans);
 
 private:
     std::vector<double> values_;
     std::vector<std::uint8_t> waiting_;
+    std::vector<std::uint16_t> steps_;
+    std::vector<std::uint32_t> ready_;
 };
 
 } // namespace rivuly

@@ -64,7 +64,7 @@ TsanEdges edges;
 void BlendTilesOverThreads(std::span<Swimmer> swimmers, const BlendColumns& columns, BlendScratch& scratch,
                            std::size_t span) {
     const std::size_t n = swimmers.size();
-    RunTileWavefront(columns, scratch.Waiting(BlendSquareCount(n, span)), span);
+    RunTileWavefront(columns, scratch.Schedule(BlendSpanCount(n, span)), span);
     HandOut(edges);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kRowsPerTask),
                       Handed<edges>([&](const tbb::blocked_range<std::size_t>& rows) {
@@ -90,8 +90,8 @@ void BlendRowsOverThreads(std::span<Swimmer> swimmers, const BlendColumns& colum
 } // namespace
 
 void BlendSums(std::span<Swimmer> swimmers, BlendScratch& scratch, BlendThreads threads) {
-    const BlendColumns columns = scratch.Fill(swimmers);
     const std::size_t n = swimmers.size();
+    const BlendColumns columns = scratch.Fill(swimmers, threads == BlendThreads::kAll && n >= kThreadedBlendFrom);
     if (!columns.kind.finite) { // never so in a tick: its fields are all finite
         BlendSumsPlain(swimmers);
         return;
@@ -111,7 +111,7 @@ std::size_t BlendTileSpan(std::size_t n) {
 }
 
 void BlendSumsTiled(std::span<Swimmer> swimmers, BlendScratch& scratch, std::size_t span) {
-    const BlendColumns columns = scratch.Fill(swimmers);
+    const BlendColumns columns = scratch.Fill(swimmers, true);
     if (!columns.kind.finite || !BlendKernelTarget().weighsPairsOnce) {
         BlendSumsPlain(swimmers);
         return;

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <span>
 
 #include "blend_scratch.h"
 
@@ -10,8 +8,8 @@ namespace rivuly {
 
 // The pass over threads tile by tile, each pair's weight computed once, in
 // squares of `span` blocks on a side, into the pass's own sums; returns when
-// every square is done. `waiting` holds a counter for each of the
-// BlendSquareCount(columns.count, span) squares.
-void RunTileWavefront(const BlendColumns& columns, std::span<std::uint8_t> waiting, std::size_t span);
+// every square is done. `room` is BlendScratch::Schedule's for
+// BlendSpanCount(columns.count, span) spans.
+void RunTileWavefront(const BlendColumns& columns, const BlendScheduleRoom& room, std::size_t span);
 
 } // namespace rivuly

@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "common/tsan_edges.h"
+
 #include "blend_scratch.h"
 #include "blend_sums.h"
 #include "numbers.h"
@@ -9,6 +14,28 @@
 namespace rivuly {
 
 namespace {
+
+// The hand-overs to the workers and back, for ThreadSanitizer (tsan_edges.h).
+TsanEdges edges;
+
+// Swimmers handed to one worker at a time by EachSwimmer.
+constexpr std::size_t kSwimmersPerTask = 1024;
+
+// `step` for every swimmer, each on its own: on the workers from the count
+// the pass shares out, on the calling thread below it.
+template <class Step>
+void EachSwimmer(std::span<Swimmer> swimmers, Step step) {
+    if (swimmers.size() < kThreadedBlendFrom) {
+        for (std::size_t i = 0; i < swimmers.size(); ++i) step(swimmers[i], i);
+        return;
+    }
+    HandOut(edges);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, swimmers.size(), kSwimmersPerTask),
+                      Handed<edges>([&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i < range.end(); ++i) step(swimmers[i], i);
+                      }));
+    TakeBack(edges);
+}
 
 // A double at or beyond this magnitude rounds to an infinite single.
 constexpr double kSingleOverflow = 0x1.ffffffp+127;
@@ -114,7 +141,7 @@ void Swarm::PullToPointer() {
 }
 
 void Swarm::WallsAndMove() {
-    for (Swimmer& s : swimmers_) {
+    EachSwimmer(swimmers_, [this](Swimmer& s, std::size_t) {
         if (s.x > 100.0f) {
             if (Blocked[kRight]) { s.x = 100.0f; s.vx = -s.vx; }
             else s.x = Store(s.x - 100.0);
@@ -138,12 +165,11 @@ void Swarm::WallsAndMove() {
         s.y = Store(static_cast<double>(s.y) + s.vy);
         s.ox = s.x;
         s.oy = s.y;
-    }
+    });
 }
 
 void Swarm::Blend() {
-    for (std::size_t i = 0; i < swimmers_.size(); ++i) {
-        Swimmer& s = swimmers_[i];
+    EachSwimmer(swimmers_, [this](Swimmer& s, std::size_t i) {
         // Neighbours too far away to weigh anything leave no mean to move by:
         // the swimmer stays where its own move put it.
         if (s.wsum == 0.0f) {
@@ -154,7 +180,7 @@ void Swarm::Blend() {
             s.y = Store((static_cast<double>(s.y) - s.oy) / s.wsum + s.oy);
         }
         tail_.At(0, static_cast<int>(i)) = {s.x, s.y};
-    }
+    });
 }
 
 void Swarm::Jitter() {

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <span>
 #include <string>
@@ -14,6 +15,9 @@
 
 #include <time.h>
 #include <unistd.h>
+
+#include <tbb/info.h>
+#include <tbb/task_arena.h>
 
 #include "hwy/targets.h"
 #include "hwy/tests/hwy_gtest.h"
@@ -240,6 +244,36 @@ TEST_P(BlendOnEveryTarget, TilesOverThreadsGiveThePlainBitsInSquaresOfEverySpan)
     }
 }
 
+// Tile by tile over threads on one worker and on several: with this many
+// blocks a run gets more than kRunAhead steps ahead of the lowest unfinished
+// step (on one worker always, from row block 18 on), and hands its next
+// square to the queue of ready squares, which the tasks then take most
+// urgent first; in spans of one block and wider.
+TEST_P(BlendOnEveryTarget, TilesOverThreadsGiveThePlainBitsOnEveryWorkerCount) {
+    struct Case {
+        int count;
+        std::size_t span;
+    };
+    const int cores = tbb::info::default_concurrency();
+    for (const Case c : {Case{5000, 1}, Case{5000, 2}, Case{8200, 3}}) {
+        for (const bool tame : {false, true}) {
+            const auto seed = static_cast<std::uint32_t>(c.count * 7) + static_cast<std::uint32_t>(c.span);
+            const std::vector<Swimmer> state = tame ? TameState(c.count, seed) : NastyState(c.count, seed);
+            ASSERT_EQ(Tame(state), tame) << "count " << c.count;
+            const std::vector<Swimmer> want = Plain(state);
+            for (const int workers : {1, 2, 3, cores}) {
+                std::vector<Swimmer> tiled = state;
+                tbb::task_arena(workers).execute([&] {
+                    rivuly::BlendScratch scratch;
+                    rivuly::BlendSumsTiled(tiled, scratch, c.span);
+                });
+                EXPECT_TRUE(SameSums(tiled, want))
+                    << "count " << c.count << " span " << c.span << " tame " << tame << " workers " << workers;
+            }
+        }
+    }
+}
+
 // Counts on each side of the edges of a square of two and four lanes, of
 // the step of four columns, of the split over threads, and of a block and
 // a tile of the pass over threads (4,095 and 4,097 leave the last block one
@@ -286,6 +320,41 @@ TEST_P(BlendOnEveryTarget, UntameStatesWithinTheSingleRangeGiveThePlainBits) {
         const std::vector<Swimmer> want = Plain(state);
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kOne), want)) << "one thread, count " << count;
         EXPECT_TRUE(SameSums(Fast(state, BlendThreads::kAll), want)) << "all threads, count " << count;
+    }
+}
+
+// The copy of the fields over threads, in parts, against the copy on the
+// calling thread: the same arrays and the same class, on both sides of a
+// part's edge, with the most parts, and with both zeros at the box's ends.
+TEST(BlendScratchFill, OverThreadsGivesTheSameFieldsAndClass) {
+    const auto fields = [](const rivuly::BlendColumns& c) {
+        std::vector<std::uint64_t> bits;
+        for (const double* array : std::initializer_list<const double*>{c.ox, c.oy, c.vx, c.vy, c.x, c.y, c.wsum,
+                                                                         c.sx, c.sy, c.swsum}) {
+            for (std::size_t i = 0; i < c.count; ++i) bits.push_back(std::bit_cast<std::uint64_t>(array[i]));
+        }
+        return bits;
+    };
+    for (const int count : {256, 1024, 1025, 5000, 32767}) {
+        for (const int kind : {0, 1, 2}) {
+            const auto seed = static_cast<std::uint32_t>(count * 3 + kind);
+            std::vector<Swimmer> state = kind == 1 ? TameState(count, seed) : NastyState(count, seed);
+            if (kind == 2) {
+                for (std::size_t i = 0; i < state.size(); ++i) {
+                    state[i] = At(i % 2 == 0 ? 0.0f : -0.0f, i % 3 == 0 ? -0.0f : 0.0f, 0.1f, 0.1f);
+                }
+                state[state.size() / 2] = At(3, 4, 0.2f, 0.1f);
+            }
+            rivuly::BlendScratch one, parts;
+            const rivuly::BlendColumns a = one.Fill(state), b = parts.Fill(state, true);
+            EXPECT_EQ(fields(a), fields(b)) << "count " << count << " kind " << kind;
+            EXPECT_EQ(a.kind.finite, b.kind.finite) << "count " << count << " kind " << kind;
+            EXPECT_EQ(a.kind.far, b.kind.far) << "count " << count << " kind " << kind;
+            EXPECT_EQ(a.kind.tame, b.kind.tame) << "count " << count << " kind " << kind;
+            const rivuly::BlendClass classified = rivuly::ClassifyForBlend(state);
+            EXPECT_EQ(b.kind.far, classified.far) << "count " << count << " kind " << kind;
+            EXPECT_EQ(b.kind.tame, classified.tame) << "count " << count << " kind " << kind;
+        }
     }
 }
 
