@@ -1,10 +1,11 @@
 #!/bin/sh
 # The window never waits for the swarm. At COUNT swimmers on two cores
-# (32,767, the most; fewer under a sanitizer, where a tick of half as many
-# takes seconds too), a tick takes seconds there: a click on «3D» just after
-# a frame has come shows before the next frame does, every time, and Alt+F4
-# just after a frame ends the program, with status 0, before the tick then
-# under way could have finished (sooner than the time between two frames).
+# (32,767, the most; 11,585 under a sanitizer, an eighth of the pairs, whose
+# tick takes seconds there too), a tick takes seconds: a click on «3D» just
+# after a frame has come shows before the next frame does, every time, and
+# Alt+F4 just after a frame ends the program, with status 0, before the tick
+# then under way could have finished (sooner than the time between two
+# frames).
 #
 #   never_waits.sh RIVULY WINDOW_LATENCY [COUNT]
 set -eu
