@@ -49,6 +49,17 @@ void Replay(const std::vector<Operation>& operations, RasterSurface& surface) {
     surface.Finish();
 }
 
+// A large swarm, ticked tile by tile over the threads (from 2048 swimmers).
+// Under a sanitizer, whose checks make each of the 245 ticks several times as
+// long, it has fewer swimmers, still on that pass, and frames the canvas
+// still draws the same ways: flat, kept in one run; in 3D, walked on the
+// workers (over 32768 lines).
+#ifdef RIVULY_SANITIZED
+constexpr const char* kLargeSwarm = "2100";
+#else
+constexpr const char* kLargeSwarm = "3000";
+#endif
+
 // At 621 x 621 the saver's frames are swarm-trace's, replayed on the
 // window's surface, pixel for pixel: flat and 3D, walls of both kinds,
 // a large swarm whose tails wrap, and the pen carried from frame to frame.
@@ -60,8 +71,8 @@ TEST(WindowPicture, At621IsTheWindowsFrameOfTheTraceSession) {
     RasterSurface window(photo);
     Swarm swarm;
     WindowPicture picture(photo, 621, 621);
-    ASSERT_EQ(session.Run("load 3000"), TraceSession::Outcome::kDone);
-    swarm.Load("3000");
+    ASSERT_EQ(session.Run(std::string("load ") + kLargeSwarm), TraceSession::Outcome::kDone);
+    swarm.Load(kLargeSwarm);
     ASSERT_EQ(session.Run("noise 60"), TraceSession::Outcome::kDone);
     swarm.SetNoise("60");
 

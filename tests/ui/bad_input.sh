@@ -2,13 +2,18 @@
 # Types bad texts into Rivuly's two fields in its real window, key by key as a
 # user would, one case a row. Each case must end with the window answering
 # (the field shows the verdict within a time limit), the field pink exactly
-# when its text is refused, and the swarm still moving on the water.
+# when its text is refused, and the swarm still moving on the water. The
+# long texts are LONG characters (10,000; fewer under a sanitizer, where the
+# window takes each key in several times as slowly, and where the verdicts
+# and quotes are the same as long as a number of LONG digits overflows a
+# double).
 #
-#   bad_input.sh RIVULY PROBE
+#   bad_input.sh RIVULY PROBE [LONG]
 set -eu
 
 rivuly=$1
 probe=$2
+long=${3:-10000}
 
 . "$(dirname "$0")/../../tools/x_session.sh"
 x_script bad_input import
@@ -83,8 +88,8 @@ running() {
     done
 }
 
-long_nines=$(printf '%10000s' '' | tr ' ' 9)
-long_letters=$(printf '%10000s' '' | tr ' ' x)
+long_nines=$(printf "%${long}s" '' | tr ' ' 9)
+long_letters=$(printf "%${long}s" '' | tr ' ' x)
 forty_digits=1234567890123456789012345678901234567890
 
 # Count texts: each is typed, then "Заново" clicked. Before each, the field
@@ -105,8 +110,8 @@ count_case -5 refused '"-5"'
 count_case 32768 refused '"32768"'
 count_case 99999999999999999999 refused '"99999999999999999999"'
 count_case 2.5 accepted '"2.5"'
-count_case "$long_nines" refused '10,000 nines'
-count_case "$long_letters" refused '10,000 letters'
+count_case "$long_nines" refused "$long nines"
+count_case "$long_letters" refused "$long letters"
 count_case 'Ривулы 🐟🐠' refused 'Cyrillic and emoji'
 count_case '12 юркунов 🐟' accepted 'a count then Cyrillic and emoji'
 rebuild 100
@@ -150,7 +155,7 @@ noise_case -4 accepted '"-4"'
 noise_case 1000 accepted '"1000"'
 noise_case "$forty_digits" accepted 'a 40-digit number' far
 noise_case "$(printf '%40s' '' | tr ' ' 9)" refused '40 nines' far
-noise_case "$long_nines" refused '10,000 nines' far
+noise_case "$long_nines" refused "$long nines" far
 
 app_alive || fail "the program ended"
 echo "bad_input: every case answered, showed its verdict and left the swarm running"

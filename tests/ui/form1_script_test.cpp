@@ -76,6 +76,16 @@ private:
     }
 };
 
+// Swarms whose ticks take a while. Under a sanitizer, whose checks make a
+// tick several times as long, half the swimmers (a quarter of the pairs)
+// give ticks about as long as the plain build's, still shared out over the
+// threads tile by tile.
+#ifdef RIVULY_SANITIZED
+constexpr int kLongTicks[] = {3000, 6000};
+#else
+constexpr int kLongTicks[] = {6000, 12000};
+#endif
+
 class Form1ScriptTest : public QObject {
     Q_OBJECT
 
@@ -85,8 +95,8 @@ private slots:
     void theWindowGoesThroughTheScriptsStates_data() {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<QString>("count");
-        QTest::newRow("long ticks, seed 1") << 1u << "6000";
-        QTest::newRow("long ticks, seed 2") << 2u << "12000";
+        QTest::newRow("long ticks, seed 1") << 1u << QString::number(kLongTicks[0]);
+        QTest::newRow("long ticks, seed 2") << 2u << QString::number(kLongTicks[1]);
         QTest::newRow("short ticks") << 3u << "300";
     }
 
