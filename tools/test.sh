@@ -14,8 +14,8 @@
 # leave idle; they share one pool of as many compile jobs as there are cores
 # (one make jobserver), at one priority: each has a compile of the kernel
 # that takes minutes, and the longest of them is the fuzz build's. Each
-# builds only what its stage runs. The fuzzing, which takes a fixed time,
-# runs beside the ThreadSanitizer stage; the soak runs last, alone. Each
+# builds only what its stage runs. The fuzzing and then the soak, which
+# take a fixed time, run beside the ThreadSanitizer stage. Each
 # stage prints its time as it ends. The first failure stops the run with a
 # non-zero status, and whatever runs in the background with it.
 set -eu
@@ -134,16 +134,17 @@ beside fuzz sh -c '
     fi
     exit "$status"'
 
+# A minute of random input in the real window, from a fixed seed so that a
+# run repeats the last one's input (tools/soak.sh by hand draws a new seed).
+# It starts once the fuzzing has ended, beside the rest of the
+# ThreadSanitizer stage, which has no real window of its own: beside the
+# AddressSanitizer suite's real-window tests, the window's ticks and theirs
+# would starve each other of time.
+beside soak sh -c 'while [ ! -e build/fuzz.ended ]; do sleep 1; done; exec tools/soak.sh 60 build/rivuly 3'
+
 await_build tsan
 ctest --preset tsan -j "$jobs"
 passed "tsan"
 
 collect fuzz
-
-# A minute of random input in the real window, from a fixed seed so that a
-# run repeats the last one's input (tools/soak.sh by hand draws a new seed).
-# It runs alone: beside a sanitized suite on two cores, the window's ticks
-# and the suite's real-window tests would starve each other of time.
-last=$(date +%s)
-tools/soak.sh 60 build/rivuly 3
-passed "soak"
+collect soak
