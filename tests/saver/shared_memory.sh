@@ -29,13 +29,14 @@ plain_display=:$(cat "$work/plain-display")
 wait_for 100 env DISPLAY="$plain_display" xprop -root || fail "the server without MIT-SHM does not answer"
 
 # A memory that no server can attach: the saver's own IPC namespace, whose
-# segments the server cannot find.
+# segments the server cannot find. A container may allow no new namespace
+# at all; that case is then left out, and says so.
 if unshare --ipc true 2>/dev/null; then
     apart="unshare --ipc"
 elif unshare --map-root-user --ipc true 2>/dev/null; then
     apart="unshare --map-root-user --ipc"
 else
-    fail "cannot give the saver an IPC namespace of its own (unshare --ipc, or with --map-root-user)"
+    apart=""
 fi
 
 # The bytes of the saver's shared segments, one line each, from its map.
@@ -80,8 +81,13 @@ app_pid=""
 echo "shared: drawn through a segment of the window's size, and a new one after the resize"
 
 # NAME|DISPLAY|COMMAND before the saver: the ways without shared memory.
-cases="no_extension|$plain_display|env
+cases="no_extension|$plain_display|env"
+if [ -n "$apart" ]; then
+    cases="$cases
 not_attached|$DISPLAY|$apart"
+else
+    echo "not_attached: left out, as this machine gives the saver no IPC namespace of its own (unshare --ipc, or with --map-root-user)"
+fi
 echo "$cases" | while IFS='|' read -r name display before; do
     DISPLAY=$display
     export DISPLAY
