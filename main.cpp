@@ -21,7 +21,7 @@ namespace {
 // Qt has ended every thread of its own.
 int RunWindow(int& argc, char* argv[]) {
     rivuly::StartNoSessionBus();
-    std::optional<rivuly::PlatformCheck> platform(std::in_place);
+    std::optional<rivuly::PlatformCheck> platform(std::in_place, rivuly::NoPlatformMessage);
     QApplication app(argc, argv);
     platform.reset();
     // Qt hands the window system its texts as UTF-8. Under a locale of

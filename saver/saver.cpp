@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <oneapi/tbb/global_control.h>
@@ -20,16 +19,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 #include "render/draw.h"
 #include "saver/foreign_window.h"
 #include "saver/own_window.h"
 #include "saver/picture.h"
 #include "ui/pace_timer.h"
+#include "ui/platform_check.h"
 
 namespace rivuly::saver {
 namespace {
@@ -61,69 +59,17 @@ bool QuitOnSignals() {
     return true;
 }
 
-// Qt gives up on a platform that does not start (no display answers, or
-// its plugin is missing) with lines of its own and an abort, which dumps
-// core. While the application starts, its lines are held: if the platform
-// fails, the saver says why in one line and ends with status 1; if not,
-// they are passed on.
-class PlatformWatch {
-public:
-    explicit PlatformWatch(const char* program) {
-        program_ = program;
-        passedOn_ = qInstallMessageHandler(Hold);
+// The saver's line when Qt's platform opened no window.
+QString NoWindowLine(const char* program, const QString& plugin, PlatformFault fault) {
+    const QString name = plugin.isEmpty() ? QStringLiteral("?") : plugin;
+    QString why;
+    switch (fault) {
+    case PlatformFault::kNotInstalled: why = QStringLiteral("Qt has no \"%1\" platform here").arg(name); break;
+    case PlatformFault::kNoDisplay: why = QStringLiteral("no display answers on Qt's \"%1\" platform").arg(name); break;
+    case PlatformFault::kNotStarted: why = QStringLiteral("Qt's \"%1\" platform did not start").arg(name); break;
     }
-    ~PlatformWatch() {
-        qInstallMessageHandler(passedOn_);
-        const std::lock_guard lock(lock_);
-        for (const Held& message : held_)
-            passedOn_(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category.constData()), message.text);
-        held_.clear();
-    }
-    PlatformWatch(const PlatformWatch&) = delete;
-    PlatformWatch& operator=(const PlatformWatch&) = delete;
-
-private:
-    struct Held {
-        QtMsgType type;
-        QByteArray category;
-        QString text;
-    };
-
-    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        const std::lock_guard lock(lock_);
-        if (type == QtFatalMsg && text.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
-            const QByteArray line = Why().toUtf8();
-            std::fprintf(stderr, "%s: cannot open a window: %s\n", program_, line.constData());
-            std::fflush(stderr);
-            std::_Exit(1);
-        }
-        held_.push_back({type, QByteArray(context.category), text});
-    }
-
-    // From Qt's lines: the platform's name, and whether it was missing or a
-    // display was what failed it.
-    static QString Why() {
-        static const QRegularExpression named(QStringLiteral("Could not (find|load) the Qt platform plugin \"([^\"]*)\""));
-        QString plugin = QStringLiteral("?");
-        bool missing = false;
-        bool display = false;
-        for (const Held& message : held_) {
-            display = display || message.text.contains(QLatin1String("display"), Qt::CaseInsensitive);
-            const QRegularExpressionMatch match = named.match(message.text);
-            if (!match.hasMatch()) continue;
-            plugin = match.captured(2);
-            missing = match.captured(1) == QLatin1String("find");
-        }
-        if (missing) return QStringLiteral("Qt has no \"%1\" platform here").arg(plugin);
-        if (display) return QStringLiteral("no display answers on Qt's \"%1\" platform").arg(plugin);
-        return QStringLiteral("Qt's \"%1\" platform did not start").arg(plugin);
-    }
-
-    static inline const char* program_ = nullptr;
-    static inline QtMessageHandler passedOn_ = nullptr;
-    static inline std::mutex lock_;
-    static inline std::vector<Held> held_;
-};
+    return QString::fromLocal8Bit(program) + QStringLiteral(": cannot open a window: ") + why;
+}
 
 // The swarm, its picture and its pace, for either kind of window.
 class Animation {
@@ -181,7 +127,9 @@ int Threads(const Options& options) {
 int RunApplication(const Options& options, const char* program) {
     int argc = 1;
     char* argv[] = {const_cast<char*>(program), nullptr};
-    std::optional<PlatformWatch> watch(std::in_place, program);
+    std::optional<PlatformCheck> watch(std::in_place, [program](const QString& plugin, PlatformFault fault) {
+        return NoWindowLine(program, plugin, fault);
+    });
     QGuiApplication app(argc, argv);
     watch.reset();
     QGuiApplication::setApplicationName(QStringLiteral("rivuly-saver"));

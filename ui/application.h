@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+#include "ui/platform_check.h"
+
 namespace rivuly {
 
 // With no session bus address given, libdbus looks for the user's bus in
@@ -14,28 +16,8 @@ namespace rivuly {
 // application object.
 void StartNoSessionBus();
 
-// While one lives, Qt's messages are held back. When no platform can open
-// the window, the program says so in one line, with how to get a display,
-// and ends with status 1, where Qt would advise a reinstall and abort. At
-// its end the held messages go out as usual. Made just before the
-// application object, ended just after.
-class PlatformCheck {
-public:
-    PlatformCheck();
-    ~PlatformCheck();
-    PlatformCheck(const PlatformCheck&) = delete;
-    PlatformCheck& operator=(const PlatformCheck&) = delete;
-};
-
-// Why Qt's platform plugin opened no window.
-enum class PlatformFault {
-    kNoDisplay,    // it started, and found no display to open one on
-    kNotInstalled, // Qt found no plugin of that name
-    kNotStarted    // found, but it did not start (a library missing, say)
-};
-
-// The line PlatformCheck prints when Qt's platform `plugin` opened no
-// window; `plugin` is empty where Qt named none.
+// The window's line for PlatformCheck: why Qt's platform `plugin` opened no
+// window (`plugin` empty where Qt named none), and how to get a display.
 QString NoPlatformMessage(const QString& plugin, PlatformFault fault);
 
 // Gives the application its name ("rivuly"), display name ("Ривулы"),
